@@ -19,7 +19,8 @@ void appendTwoHexDigits(QString &text, int component)
         return;
     }
     // Never passed by the program; keep the plain rule: at least two digits.
-    text.append(QString::number(static_cast<unsigned>(component), 16).toUpper().rightJustified(2, u'0'));
+    text.append(
+        QString::number(static_cast<unsigned>(component), 16).toUpper().rightJustified(2, u'0'));
 }
 
 } // namespace
@@ -40,7 +41,8 @@ ColorParts SplitColor(ColorValue value, SplitClamp clamp)
     ColorParts parts;
     parts.blue = floorDiv(v, 65536);
     parts.green = floorDiv(v - 65536 * std::int64_t(parts.blue), 256);
-    parts.red = static_cast<int>(v - 65536 * std::int64_t(parts.blue) - 256 * std::int64_t(parts.green));
+    parts.red
+        = static_cast<int>(v - 65536 * std::int64_t(parts.blue) - 256 * std::int64_t(parts.green));
     return parts;
 }
 

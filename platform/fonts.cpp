@@ -8,8 +8,9 @@ QFont pGothic(qreal pointSize, bool bold)
 {
     // IPAPGothic shares MS PGothic's metrics, so the layout keeps its widths.
     static const QStringList families = {
-        QStringLiteral(u"ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
-        QStringLiteral("IPAexGothic"),      QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP"),
+        QStringLiteral(u"ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+        QStringLiteral("IPAPGothic"),       QStringLiteral("IPAexGothic"),
+        QStringLiteral("VL PGothic"),       QStringLiteral("Noto Sans CJK JP"),
     };
     QFont font;
     font.setFamilies(families);

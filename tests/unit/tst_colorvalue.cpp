@@ -92,8 +92,10 @@ void TestColorValue::rgbText_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("black, no leading zeros") << 0 << 0 << 0 << QStringLiteral(u"R：0 G：0 B：0");
     QTest::newRow("orange") << 255 << 128 << 0 << QStringLiteral(u"R：255 G：128 B：0");
-    QTest::newRow("blue 256 from a stored value") << 0 << 0 << 256 << QStringLiteral(u"R：0 G：0 B：256");
-    QTest::newRow("negative keeps its sign") << 255 << 255 << -1 << QStringLiteral(u"R：255 G：255 B：-1");
+    QTest::newRow("blue 256 from a stored value")
+        << 0 << 0 << 256 << QStringLiteral(u"R：0 G：0 B：256");
+    QTest::newRow("negative keeps its sign")
+        << 255 << 255 << -1 << QStringLiteral(u"R：255 G：255 B：-1");
 }
 
 void TestColorValue::rgbText()
@@ -130,7 +132,8 @@ void TestColorValue::hexText()
 void TestColorValue::hexTextEveryComponent()
 {
     for (int c = 0; c <= 255; ++c) {
-        const QString expected = QStringLiteral("#%1%1%1").arg(c, 2, 16, QLatin1Char('0')).toUpper();
+        const QString expected
+            = QStringLiteral("#%1%1%1").arg(c, 2, 16, QLatin1Char('0')).toUpper();
         QCOMPARE(HexText(c, c, c), expected);
     }
 }

@@ -1,0 +1,440 @@
+#include "mainwindow/frmmain.h"
+
+#include "colour/recordlist.h"
+#include "mainwindow/panelstatusbar.h"
+#include "mainwindow/picturebox.h"
+#include "platform/appinfo.h"
+#include "platform/fonts.h"
+#include "platform/qtcolor.h"
+#include "platform/stacking.h"
+#include "platform/twips.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// Geometry of the window's controls in twips, relative to their container's client area.
+struct TwipsRect
+{
+    int left, top, width, height;
+};
+
+constexpr int ClientWidth = 3750;
+constexpr int ClientHeight = 3075;
+constexpr TwipsRect Toolbar1Rect {0, 0, 3750, 360};
+constexpr TwipsRect ToolPictureRect {3200, 40, 495, 255};
+constexpr TwipsRect Toolbar2Rect {0, 360, 3750, 420};
+constexpr TwipsRect FirstRecordRect {120, 70, 255, 255};
+constexpr int RecordPitch = 360;
+constexpr std::array<TwipsRect, 3> BandRects {
+    {{240, 960, 3255, 460}, {240, 1560, 3255, 460}, {240, 2160, 3255, 460}}};
+constexpr TwipsRect LetterRect {80, 80, 255, 255};
+constexpr TwipsRect ScrollRect {360, 80, 2775, 255};
+constexpr TwipsRect SBarRect {0, 2775, 3750, 300};
+constexpr int Panel1Width = 2400;
+constexpr int Panel2Width = 1440;
+// The groove under the history strip: a grey line with a white one below it.
+constexpr int Line4Top = 780;
+constexpr int Line3Top = 800;
+constexpr ColorValue Line4Color = 0x00808080;
+constexpr ColorValue Line3Color = 0x00FFFFFF;
+
+constexpr QSize ToolButtonSize {23, 22};
+constexpr int ToolbarGapWidth = 8;
+constexpr qreal LetterFontPoints = 12;
+
+struct Band
+{
+    const char *name;
+    ColorValue fill;
+    const char16_t *letter;
+    ColorValue letterColor;
+    const char *scrollName;
+};
+constexpr std::array<Band, 3> Bands {{
+    {"Picture1", 0x000000FF, u"Ｒ", 0x00FFFFFF, "Scroll_Red"},
+    {"Picture2", 0x0000FF00, u"Ｇ", 0x00000000, "Scroll_Green"},
+    {"Picture3", 0x00FF0000, u"Ｂ", 0x00FFFFFF, "Scroll_Blue"},
+}};
+
+QRect toPixels(const TwipsRect &r)
+{
+    return QRect(Twips::toPixelsX(r.left), Twips::toPixelsY(r.top), Twips::toPixelsX(r.width),
+                 Twips::toPixelsY(r.height));
+}
+
+QWidget *makeLine(QWidget *parent, const char *name, int topTwips, ColorValue colour)
+{
+    auto *line = new QWidget(parent);
+    line->setObjectName(QLatin1String(name));
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, toQColor(colour));
+    line->setPalette(pal);
+    line->setGeometry(0, Twips::toPixelsY(topTwips), Twips::toPixelsX(ClientWidth), 1);
+    return line;
+}
+
+QAction *makeAction(QObject *parent, const char *name, const QString &text)
+{
+    auto *action = new QAction(text, parent);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+} // namespace
+
+frmMain::frmMain(const QString &ownFolder, QWidget *parent)
+    : QMainWindow(parent)
+    , m_folder(ownFolder.isEmpty() ? AppInfo::executableFolder() : ownFolder)
+    , m_records(new RecordList(this))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    // Fixed border: a close button and the system menu, no minimise or maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    createActions();
+    createMenus();
+    createControls();
+    setTabOrder();
+    Load();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::createActions()
+{
+    m_fileRecordClear = makeAction(this, "mnu_file_recordclear", QStringLiteral(u"履歴ｸﾘｱ(&C)"));
+    m_fileEnd = makeAction(this, "mnu_file_end", QStringLiteral(u"終了(&E)"));
+    m_viewFront = makeAction(this, "mnu_view_front", QStringLiteral(u"常に手前に表示(&F)"));
+    m_viewFront->setCheckable(true);
+    m_editCapture = makeAction(this, "mnu_edit_capture", QStringLiteral(u"画面上の色を取得(&C)"));
+    m_editCapture->setToolTip(QStringLiteral(u"画面上の色を取得します"));
+    m_editSelect = makeAction(this, "mnu_edit_select", QStringLiteral(u"ﾀﾞｲｱﾛｸﾞで色を選択(&D)"));
+    m_editSelect->setToolTip(QStringLiteral(u"ﾀﾞｲｱﾛｸﾞで色を選択します"));
+    m_editCopy = makeAction(this, "mnu_edit_copy", QStringLiteral(u"ｺﾋﾟｰ(&C)"));
+    m_editCopy->setToolTip(QStringLiteral(u"ｸﾘｯﾌﾟﾎﾞｰﾄﾞにｺﾋﾟｰします"));
+    m_editCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    m_editAutoCopy = makeAction(this, "mnu_edit_autocopy", QStringLiteral(u"自動的にｺﾋﾟｰする(&A)"));
+    m_editAutoCopy->setCheckable(true);
+    m_helpHelp = makeAction(this, "mnu_help_help", QStringLiteral(u"ReadMeを表示(&R)"));
+
+    // A check item flips its own mark before triggered() arrives.
+    connect(m_fileRecordClear, &QAction::triggered, this, &frmMain::mnu_file_recordclear_Click);
+    connect(m_fileEnd, &QAction::triggered, this, &frmMain::mnu_file_end_Click);
+    connect(m_viewFront, &QAction::triggered, this, &frmMain::mnu_view_front_Click);
+    connect(m_editCapture, &QAction::triggered, this, &frmMain::mnu_edit_capture_Click);
+    connect(m_editSelect, &QAction::triggered, this, &frmMain::mnu_edit_select_Click);
+    connect(m_editCopy, &QAction::triggered, this, &frmMain::mnu_edit_copy_Click);
+    connect(m_editAutoCopy, &QAction::triggered, this, &frmMain::mnu_edit_autocopy_Click);
+    connect(m_helpHelp, &QAction::triggered, this, &frmMain::mnu_help_help_Click);
+}
+
+void frmMain::createMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral(u"ﾌｧｲﾙ(&F)"));
+    file->setObjectName(QStringLiteral("mnu_file"));
+    file->addAction(m_fileRecordClear);
+    file->addSeparator()->setObjectName(QStringLiteral("mnu_file_null1"));
+    file->addAction(m_fileEnd);
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral(u"表示(&V)"));
+    view->setObjectName(QStringLiteral("mnu_view"));
+    view->addAction(m_viewFront);
+
+    QMenu *edit = menuBar()->addMenu(QStringLiteral(u"編集(&E)"));
+    edit->setObjectName(QStringLiteral("mnu_edit"));
+    edit->addAction(m_editCapture);
+    edit->addAction(m_editSelect);
+    edit->addSeparator()->setObjectName(QStringLiteral("mnu_edit_null1"));
+    edit->addAction(m_editCopy);
+    edit->addSeparator()->setObjectName(QStringLiteral("mnu_edit_null2"));
+    edit->addAction(m_editAutoCopy);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral(u"ﾍﾙﾌﾟ(&H)"));
+    help->setObjectName(QStringLiteral("mnu_help"));
+    help->addAction(m_helpHelp);
+}
+
+void frmMain::createControls()
+{
+    // The client area is one flat surface in the current colour.
+    m_client = new PictureBox(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    m_client->setFrameStyle(QFrame::NoFrame);
+    m_client->setFocusPolicy(Qt::NoFocus);
+    m_client->setFixedSize(Twips::toPixelsX(ClientWidth), Twips::toPixelsY(ClientHeight));
+    setCentralWidget(m_client);
+
+    makeLine(m_client, "Line4", Line4Top, Line4Color);
+    makeLine(m_client, "Line3", Line3Top, Line3Color);
+
+    m_toolbar1 = new QToolBar(m_client);
+    m_toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    m_toolbar1->setGeometry(toPixels(Toolbar1Rect));
+    m_toolbar1->setMovable(false);
+    m_toolbar1->setFloatable(false);
+    m_toolbar1->setIconSize(QSize(16, 16));
+    m_toolbar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_toolbar1->setAutoFillBackground(true);
+    m_toolbar1->setFocusPolicy(Qt::NoFocus);
+    const auto addGap = [this](const char *name) {
+        auto *gap = new QWidget(m_toolbar1);
+        gap->setObjectName(QLatin1String(name));
+        gap->setFixedSize(ToolbarGapWidth, ToolButtonSize.height());
+        m_toolbar1->addWidget(gap);
+    };
+    const auto addButton = [this](QAction *action, const char *key) {
+        m_toolbar1->addAction(action);
+        QWidget *button = m_toolbar1->widgetForAction(action);
+        button->setObjectName(QLatin1String(key));
+        button->setFixedSize(ToolButtonSize);
+    };
+    addGap("gap1");
+    addButton(m_editCapture, "capture");
+    addButton(m_editSelect, "select");
+    addGap("gap2");
+    addButton(m_editCopy, "copy");
+    addGap("gap3");
+    for (QAction *action : {m_editCapture, m_editSelect, m_editCopy})
+        action->setIconVisibleInMenu(false);
+
+    m_toolPicture = new PictureBox(m_toolbar1);
+    m_toolPicture->setObjectName(QStringLiteral("ToolPicture"));
+    m_toolPicture->setGeometry(toPixels(ToolPictureRect));
+
+    m_toolbar2 = new QToolBar(m_client);
+    m_toolbar2->setObjectName(QStringLiteral("Toolbar2"));
+    m_toolbar2->setGeometry(toPixels(Toolbar2Rect));
+    m_toolbar2->setMovable(false);
+    m_toolbar2->setFloatable(false);
+    m_toolbar2->setAutoFillBackground(true);
+    m_toolbar2->setFocusPolicy(Qt::NoFocus);
+    for (int index = 1; index <= RecordList::Count; ++index) {
+        auto *swatch = new PictureBox(m_toolbar2);
+        swatch->setObjectName(QStringLiteral("picRecord%1").arg(index));
+        TwipsRect r = FirstRecordRect;
+        r.left += RecordPitch * (index - 1);
+        swatch->setGeometry(toPixels(r));
+        connect(swatch, &PictureBox::clicked, this, [this, index] { picRecord_Click(index); });
+        m_picRecord[static_cast<std::size_t>(index - 1)] = swatch;
+        updateRecordView(index);
+    }
+    connect(m_records, &RecordList::recordChanged, this, &frmMain::updateRecordView);
+
+    const QFont letterFont = Fonts::pGothic(LetterFontPoints, true);
+    std::array<QScrollBar *, 3> bars {};
+    for (std::size_t i = 0; i < Bands.size(); ++i) {
+        auto *band = new PictureBox(m_client);
+        band->setObjectName(QLatin1String(Bands[i].name));
+        band->setGeometry(toPixels(BandRects[i]));
+        band->setFillColor(Bands[i].fill);
+        m_bands[i] = band;
+        const QPoint inside(PictureBox::BorderWidth, PictureBox::BorderWidth);
+
+        auto *letter = new QLabel(QString::fromUtf16(Bands[i].letter), band);
+        letter->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+        letter->setFont(letterFont);
+        letter->setGeometry(toPixels(LetterRect).translated(inside));
+        QPalette pal = letter->palette();
+        pal.setColor(QPalette::WindowText, toQColor(Bands[i].letterColor));
+        letter->setPalette(pal);
+
+        auto *bar = new QScrollBar(Qt::Horizontal, band);
+        bar->setObjectName(QLatin1String(Bands[i].scrollName));
+        bar->setGeometry(toPixels(ScrollRect).translated(inside));
+        bar->setRange(0, 255);
+        bar->setSingleStep(1);
+        bar->setPageStep(16);
+        // The colour follows a dragged thumb only when it is let go.
+        bar->setTracking(false);
+        bar->setFocusPolicy(Qt::StrongFocus);
+        bars[i] = bar;
+    }
+    m_scrollRed = bars[0];
+    m_scrollGreen = bars[1];
+    m_scrollBlue = bars[2];
+    connect(m_scrollRed, &QScrollBar::valueChanged, this, &frmMain::Scroll_Red_Change);
+    connect(m_scrollGreen, &QScrollBar::valueChanged, this, &frmMain::Scroll_Green_Change);
+    connect(m_scrollBlue, &QScrollBar::valueChanged, this, &frmMain::Scroll_Blue_Change);
+
+    m_sbar = new PanelStatusBar(m_client);
+    m_sbar->setObjectName(QStringLiteral("SBar"));
+    m_sbar->setGeometry(toPixels(SBarRect));
+    m_sbar->setPanelWidths(Twips::toPixelsX(Panel1Width), Twips::toPixelsX(Panel2Width));
+    m_sbar->setFocusPolicy(Qt::NoFocus);
+    m_sbar->setAutoFillBackground(true);
+
+    m_toolbar1->raise();
+    m_toolbar2->raise();
+}
+
+void frmMain::setTabOrder()
+{
+    // The keyboard walks the bands first, then the swatches.
+    QList<QWidget *> order {m_bands[0], m_scrollRed,  m_bands[1],   m_scrollGreen,
+                            m_bands[2], m_scrollBlue, m_toolPicture};
+    for (PictureBox *swatch : m_picRecord)
+        order.append(swatch);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void frmMain::Load()
+{
+    setWindowTitle(QStringLiteral(u"ソメトリ v%1.%2.%3")
+                       .arg(AppInfo::versionMajor())
+                       .arg(AppInfo::versionMinor())
+                       .arg(AppInfo::versionRevision()));
+    adjustSize();
+    setFixedSize(sizeHint());
+    ApplyWindowFront();
+    ColorChange();
+}
+
+PictureBox *frmMain::picRecord(int index) const
+{
+    Q_ASSERT(index >= 1 && index <= RecordList::Count);
+    return m_picRecord[static_cast<std::size_t>(index - 1)];
+}
+
+ColorValue frmMain::backColor() const
+{
+    return m_client->fillColor();
+}
+
+void frmMain::ColorChange()
+{
+    const int red = m_scrollRed->value();
+    const int green = m_scrollGreen->value();
+    const int blue = m_scrollBlue->value();
+    const ColorValue colour = MakeColor(red, green, blue);
+    m_client->setFillColor(colour);
+    m_toolPicture->setFillColor(colour);
+    m_sbar->setPanelText(1, RgbText(red, green, blue));
+    const QString hex = HexText(red, green, blue);
+    m_sbar->setPanelText(2, hex);
+    if (m_editAutoCopy->isChecked()) {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(hex);
+    }
+    Q_EMIT colorChanged();
+}
+
+void frmMain::applyColour(ColorValue colour, BarOrder order)
+{
+    const ColorParts parts = SplitColor(colour);
+    const auto set = [](QScrollBar *bar, int component) {
+        bar->setValue(static_cast<qint16>(component));
+    };
+    if (order == BarOrder::RedGreenBlue) {
+        set(m_scrollRed, parts.red);
+        set(m_scrollGreen, parts.green);
+        set(m_scrollBlue, parts.blue);
+    } else {
+        set(m_scrollBlue, parts.blue);
+        set(m_scrollGreen, parts.green);
+        set(m_scrollRed, parts.red);
+    }
+    ColorChange();
+}
+
+void frmMain::Scroll_Red_Change()
+{
+    ColorChange();
+}
+
+void frmMain::Scroll_Green_Change()
+{
+    ColorChange();
+}
+
+void frmMain::Scroll_Blue_Change()
+{
+    ColorChange();
+}
+
+void frmMain::updateRecordView(int index)
+{
+    PictureBox *swatch = picRecord(index);
+    swatch->setFillColor(m_records->GetRecord(index));
+    swatch->setToolTip(m_records->tooltipText(index));
+}
+
+void frmMain::picRecord_Click(int index)
+{
+    applyColour(m_records->GetRecord(index), BarOrder::RedGreenBlue);
+}
+
+void frmMain::mnu_file_recordclear_Click()
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral(u"履歴ｸﾘｱ-確認"),
+                    QStringLiteral(u"履歴をｸﾘｱしても宜しいですか？"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    if (box.exec() == QMessageBox::Yes)
+        m_records->ClearRecords();
+}
+
+void frmMain::mnu_file_end_Click()
+{
+    WriteSettings();
+    QCoreApplication::exit(0);
+}
+
+void frmMain::mnu_view_front_Click()
+{
+    ApplyWindowFront();
+}
+
+void frmMain::mnu_edit_capture_Click() { }
+
+void frmMain::mnu_edit_select_Click() { }
+
+void frmMain::mnu_edit_copy_Click()
+{
+    const QString hex
+        = HexText(m_scrollRed->value(), m_scrollGreen->value(), m_scrollBlue->value());
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(hex);
+    // The swatch's fill, not a colour composed afresh, is what the history compares.
+    m_records->AddRecord(m_toolPicture->fillColor());
+}
+
+void frmMain::mnu_edit_autocopy_Click()
+{
+    // The check mark has already flipped; the next refresh reads it.
+}
+
+void frmMain::mnu_help_help_Click() { }
+
+void frmMain::ApplyWindowFront()
+{
+    Stacking::setAboveOthers(this, m_viewFront->isChecked());
+}
+
+void frmMain::WriteSettings()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    // Leave the above-all layer first; the check mark (and so the stored option) stays.
+    Stacking::setAboveOthers(this, false);
+    mnu_file_end_Click();
+    event->accept();
+}
