@@ -1,0 +1,61 @@
+#include "dialogs/clscommondialog.h"
+
+#include "platform/colorchooser.h"
+
+void clsCommonDialog::ShowColor()
+{
+    // Whatever fails in here stops the call and leaves the fields as they are by then.
+    try {
+        m_action = ActionShowColor;
+        m_apiReturn = 0;
+        m_extendedError = 0;
+
+        // Lives for this call only, so no custom colour the user sets is seen again.
+        ColorChooser::CustomColors customColors;
+        customColors.fill(ColorWhite);
+
+        ColorChooser::ChooseColorRecord record;
+        record.hwndOwner = m_hwndOwner;
+        record.rgbResult = m_color;
+        record.lpCustColors = &customColors;
+        record.Flags = m_flags;
+
+        m_apiReturn = ColorChooser::chooseColor(record);
+        if (m_apiReturn == 0) {
+            if (m_cancelError) {
+                m_cancel = TruthTrue;
+                return;
+            }
+        } else if (m_apiReturn == 1) {
+            m_color = record.rgbResult;
+        } else {
+            m_extendedError = ColorChooser::extendedError();
+        }
+        m_cancel = TruthFalse;
+    } catch (...) {
+    }
+}
+
+void clsCommonDialog::ShowHelp()
+{
+    try {
+        m_action = ActionShowHelp;
+        m_apiReturn = 0;
+        m_extendedError = 0;
+    } catch (...) {
+    }
+}
+
+QString clsCommonDialog::StripNull(const QString &text)
+{
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    return nul < 0 ? text : text.left(nul);
+}
+
+QString clsCommonDialog::ConvertFilter(const QString &text)
+{
+    QString converted = text;
+    converted.replace(QLatin1Char('|'), QChar(u'\0'));
+    converted.append(QChar(u'\0'));
+    return converted;
+}
