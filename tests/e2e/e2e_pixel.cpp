@@ -1,0 +1,243 @@
+// Small X helper for the end-to-end scripts: reads screen pixels straight from the root window,
+// saves a screen rectangle as PNG and asks a window to close the way a window manager would.
+//
+//   e2e_pixel pixel X Y               prints "R G B" of the screen point
+//   e2e_pixel grab X Y W H FILE.png   writes the screen rectangle to FILE.png
+//   e2e_pixel close WINDOW            sends WM_DELETE_WINDOW to WINDOW (decimal or 0x hex)
+//
+// It talks to the display in $DISPLAY through xcb only, so it starts in a few milliseconds and
+// needs no window manager and no Qt platform plugin.
+
+#include <QImage>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct FreeDeleter
+{
+    void operator()(void *p) const { std::free(p); }
+};
+template<typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
+
+int usage()
+{
+    std::fprintf(stderr, "usage: e2e_pixel pixel X Y | grab X Y W H FILE.png | close WINDOW\n");
+    return 2;
+}
+
+bool parseInt(const char *text, long &out)
+{
+    char *end = nullptr;
+    out = std::strtol(text, &end, 0);
+    return end != text && *end == '\0';
+}
+
+int shiftOf(uint32_t mask)
+{
+    int shift = 0;
+    while (mask != 0 && (mask & 1U) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+class Display
+{
+public:
+    Display()
+    {
+        int screenNumber = 0;
+        m_conn = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(m_conn))
+            return;
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_conn));
+        for (int i = 0; i < screenNumber && it.rem; ++i)
+            xcb_screen_next(&it);
+        m_screen = it.data;
+    }
+    ~Display() { xcb_disconnect(m_conn); }
+    Display(const Display &) = delete;
+    Display &operator=(const Display &) = delete;
+
+    bool ok() const { return m_screen != nullptr; }
+    xcb_connection_t *conn() const { return m_conn; }
+    xcb_screen_t *screen() const { return m_screen; }
+
+    const xcb_visualtype_t *rootVisual() const
+    {
+        for (auto d = xcb_screen_allowed_depths_iterator(m_screen); d.rem; xcb_depth_next(&d)) {
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+                if (v.data->visual_id == m_screen->root_visual)
+                    return v.data;
+            }
+        }
+        return nullptr;
+    }
+
+    int bitsPerPixel(uint8_t depth) const
+    {
+        const xcb_setup_t *setup = xcb_get_setup(m_conn);
+        for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
+            if (f.data->depth == depth)
+                return f.data->bits_per_pixel;
+        }
+        return 0;
+    }
+
+    xcb_atom_t atom(const char *name) const
+    {
+        XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+            m_conn, xcb_intern_atom(m_conn, 0, uint16_t(std::strlen(name)), name), nullptr));
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+private:
+    xcb_connection_t *m_conn = nullptr;
+    xcb_screen_t *m_screen = nullptr;
+};
+
+// The root window's pixels in a rectangle as RGB32; a null image when the server refuses.
+QImage grabRoot(const Display &display, int x, int y, int w, int h)
+{
+    const xcb_visualtype_t *visual = display.rootVisual();
+    const uint8_t depth = display.screen()->root_depth;
+    const int bpp = display.bitsPerPixel(depth);
+    if (!visual || bpp != 32) {
+        std::fprintf(stderr, "e2e_pixel: only 32 bits per pixel screens are supported\n");
+        return {};
+    }
+    xcb_get_image_cookie_t cookie
+        = xcb_get_image(display.conn(), XCB_IMAGE_FORMAT_Z_PIXMAP, display.screen()->root,
+                        int16_t(x), int16_t(y), uint16_t(w), uint16_t(h), ~0U);
+    xcb_generic_error_t *error = nullptr;
+    XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(display.conn(), cookie, &error));
+    if (!reply) {
+        std::fprintf(stderr, "e2e_pixel: GetImage failed (error %d)\n",
+                     error ? error->error_code : -1);
+        std::free(error);
+        return {};
+    }
+    const uint8_t *data = xcb_get_image_data(reply.get());
+    const int length = xcb_get_image_data_length(reply.get());
+    if (length < w * h * 4)
+        return {};
+
+    const bool lsbFirst
+        = xcb_get_setup(display.conn())->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    const int rs = shiftOf(visual->red_mask), gs = shiftOf(visual->green_mask),
+              bs = shiftOf(visual->blue_mask);
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int row = 0; row < h; ++row) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
+        for (int col = 0; col < w; ++col) {
+            const uint8_t *p = data + (row * w + col) * 4;
+            const uint32_t v = lsbFirst
+                ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
+                : uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16
+                    | uint32_t(p[0]) << 24;
+            line[col] = qRgb(int((v & visual->red_mask) >> rs), int((v & visual->green_mask) >> gs),
+                             int((v & visual->blue_mask) >> bs));
+        }
+    }
+    return image;
+}
+
+int closeWindow(const Display &display, xcb_window_t window)
+{
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = display.atom("WM_PROTOCOLS");
+    event.data.data32[0] = display.atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_void_cookie_t cookie = xcb_send_event_checked(
+        display.conn(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    if (xcb_generic_error_t *error = xcb_request_check(display.conn(), cookie)) {
+        std::fprintf(stderr, "e2e_pixel: cannot send to window 0x%x\n", window);
+        std::free(error);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc < 2)
+        return usage();
+    const std::string command = argv[1];
+    long v[4] = {};
+    const int numbers = command == "pixel" ? 2
+        : command == "grab"                ? 4
+        : command == "close"               ? 1
+                                           : -1;
+    if (numbers < 0 || argc < 2 + numbers)
+        return usage();
+    for (int i = 0; i < numbers; ++i) {
+        if (!parseInt(argv[2 + i], v[i]))
+            return usage();
+    }
+
+    Display display;
+    if (!display.ok()) {
+        std::fprintf(stderr, "e2e_pixel: cannot open display\n");
+        return 1;
+    }
+    const long screenW = display.screen()->width_in_pixels,
+               screenH = display.screen()->height_in_pixels;
+
+    if (command == "close")
+        return closeWindow(display, xcb_window_t(v[0]));
+
+    if (command == "pixel") {
+        if (v[0] < 0 || v[1] < 0 || v[0] >= screenW || v[1] >= screenH) {
+            std::fprintf(stderr, "e2e_pixel: point %ld,%ld is off the screen\n", v[0], v[1]);
+            return 1;
+        }
+        const QImage image = grabRoot(display, int(v[0]), int(v[1]), 1, 1);
+        if (image.isNull())
+            return 1;
+        const QRgb rgb = image.pixel(0, 0);
+        std::printf("%d %d %d\n", qRed(rgb), qGreen(rgb), qBlue(rgb));
+        return 0;
+    }
+
+    // grab: clip the rectangle to the screen so that a frame partly off screen still gives a
+    // picture
+    if (argc < 7)
+        return usage();
+    long x = v[0], y = v[1], w = v[2], h = v[3];
+    if (x < 0) {
+        w += x;
+        x = 0;
+    }
+    if (y < 0) {
+        h += y;
+        y = 0;
+    }
+    w = std::min(w, screenW - x);
+    h = std::min(h, screenH - y);
+    if (w <= 0 || h <= 0) {
+        std::fprintf(stderr, "e2e_pixel: rectangle is off the screen\n");
+        return 1;
+    }
+    const QImage image = grabRoot(display, int(x), int(y), int(w), int(h));
+    if (image.isNull() || !image.save(QString::fromLocal8Bit(argv[6]), "PNG")) {
+        std::fprintf(stderr, "e2e_pixel: cannot write %s\n", argv[6]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,475 @@
+# shellcheck shell=bash disable=SC2034  # variables are read by the test scripts
+# End-to-end harness: a private X server (Xvfb) with openbox, the built program copied into a
+# fresh folder and started there, and small helpers to drive it (xdotool) and read it back
+# (xwininfo, xprop, xclip, root-window pixels through the e2e_pixel helper).
+#
+# Use from a test script:
+#
+#   source "$(dirname "$0")/lib.sh"
+#   e2e_init "$@"             # $1 = program, $2 = e2e_pixel helper (both given by ctest)
+#   e2e_start_x               # Xvfb + openbox; exits 77 (skip) only when Xvfb cannot start
+#   e2e_start_app             # copy into $E2E_APPDIR, start, wait for the window ($E2E_WID)
+#   e2e_expect_eq "255 255 255" "$(e2e_area_pixel 8 120)" "background"
+#   e2e_done                  # prints the result and exits 0 (failures exit 1 on the spot)
+#
+# Everything it starts is stopped and its temporary folder removed when the script ends,
+# however it ends. Every wait is bounded; no helper can hang a test.
+#
+# Knobs (environment): E2E_SCREEN (1024x768x24), E2E_DPI (96), E2E_TIMEOUT (seconds for one
+# wait, 20), E2E_AREA_HEIGHT (height of the client area below the menu bar, 205),
+# E2E_KEEP_TMP=1 keeps the temporary folder for a look afterwards.
+
+E2E_SCREEN=${E2E_SCREEN:-1024x768x24}
+E2E_DPI=${E2E_DPI:-96}
+E2E_TIMEOUT=${E2E_TIMEOUT:-20}
+E2E_AREA_HEIGHT=${E2E_AREA_HEIGHT:-205}
+# The root window gets a colour no test expects, so an unpainted window never passes for white
+# or black.
+E2E_ROOT_COLOR=${E2E_ROOT_COLOR:-#3a6ea5}
+
+E2E_LIBDIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+E2E_NAME=$(basename "${0%.sh}")
+E2E_TMP=
+E2E_APPDIR=
+E2E_EXE=
+E2E_PIXEL=
+E2E_XVFB_PID=
+E2E_WM_PID=
+E2E_PID=
+E2E_WID=
+E2E_EXIT_STATUS=
+E2E_FAILURES=0
+
+e2e_log() { printf '[%s] %s\n' "$E2E_NAME" "$*" >&2; }
+
+# Stops everything we started, youngest first, and removes the temporary folder.
+e2e_cleanup()
+{
+    local status=$?
+    trap - EXIT INT TERM
+    e2e_stop_app_hard
+    local pid
+    for pid in "$E2E_WM_PID" "$E2E_XVFB_PID"; do
+        [[ -n $pid ]] || continue
+        kill -TERM "$pid" 2>/dev/null
+        e2e__wait_exit "$pid" 5 || kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    E2E_WM_PID='' E2E_XVFB_PID=''
+    if [[ -n $E2E_TMP && -d $E2E_TMP ]]; then
+        if [[ ${E2E_KEEP_TMP:-0} == 1 ]]; then
+            e2e_log "kept $E2E_TMP"
+        else
+            rm -rf -- "$E2E_TMP"
+        fi
+    fi
+    exit "$status"
+}
+
+e2e_skip()
+{
+    e2e_log "SKIP: $*"
+    exit 77
+}
+
+e2e_fatal()
+{
+    e2e_log "FAIL: $*"
+    e2e_dump_app_log
+    exit 1
+}
+
+# e2e_init PROGRAM PIXEL_HELPER: checks the tools, makes the temporary folder, sets the traps.
+e2e_init()
+{
+    E2E_EXE=${1:-}
+    E2E_PIXEL=${2:-}
+    [[ -n $E2E_EXE && -x $E2E_EXE ]] || e2e_fatal "program not given or not executable: '$E2E_EXE'"
+    [[ -n $E2E_PIXEL && -x $E2E_PIXEL ]] || e2e_fatal "pixel helper not given or not executable: '$E2E_PIXEL'"
+    local tool
+    for tool in openbox xdotool xwininfo xprop xclip xsetroot timeout; do
+        command -v "$tool" >/dev/null || e2e_fatal "$tool is not installed"
+    done
+    E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/dapplewick-e2e.XXXXXX") || e2e_fatal "no temporary folder"
+    trap e2e_cleanup EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+
+    # Nothing of the user's desktop may leak in: own home, config, runtime folder, locale.
+    export HOME=$E2E_TMP/home XDG_CONFIG_HOME=$E2E_TMP/home/.config
+    export XDG_CACHE_HOME=$E2E_TMP/home/.cache XDG_DATA_HOME=$E2E_TMP/home/.local/share
+    export XDG_RUNTIME_DIR=$E2E_TMP/runtime
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    export LANG=C.UTF-8 LC_ALL=C.UTF-8
+    export QT_QPA_PLATFORM=xcb
+    unset WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
+    export QT_AUTO_SCREEN_SCALE_FACTOR=0 QT_ENABLE_HIGHDPI_SCALING=0
+    # Sanitizer builds: leaks of system libraries are not ours; ours still fail the exit status.
+    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$E2E_LIBDIR/lsan.supp:print_suppressions=0}
+}
+
+# e2e__wait_exit PID SECONDS: true once PID has gone.
+e2e__wait_exit()
+{
+    local pid=$1 deadline=$((SECONDS + $2))
+    while kill -0 "$pid" 2>/dev/null; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+    return 0
+}
+
+# e2e_wait_for SECONDS COMMAND...: runs COMMAND until it succeeds; false after SECONDS.
+e2e_wait_for()
+{
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+    return 0
+}
+
+e2e__x() { timeout 10 "$@"; }
+
+e2e__wm_ready()
+{
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+# e2e_write_openbox_rc FILE: a minimal openbox setup so that the frame, placement and focus are
+# the same on every machine, whatever the system's rc.xml says.
+e2e_write_openbox_rc()
+{
+    cat >"$1" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <resistance><strength>0</strength><screen_edge_strength>0</screen_edge_strength></resistance>
+  <focus>
+    <focusNew>yes</focusNew>
+    <followMouse>no</followMouse>
+    <focusLast>yes</focusLast>
+  </focus>
+  <placement><policy>Smart</policy><center>yes</center></placement>
+  <theme>
+    <name>Clearlooks</name>
+    <titleLayout>NLC</titleLayout>
+    <keepBorder>yes</keepBorder>
+    <animateIconify>no</animateIconify>
+  </theme>
+  <desktops><number>1</number><firstdesk>1</firstdesk><popupTime>0</popupTime></desktops>
+  <margins><top>0</top><bottom>0</bottom><left>0</left><right>0</right></margins>
+  <keyboard>
+    <keybind key="A-F4"><action name="Close"/></keybind>
+  </keyboard>
+  <mouse>
+    <dragThreshold>1</dragThreshold>
+    <doubleClickTime>500</doubleClickTime>
+    <context name="Frame">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+    <context name="Titlebar">
+      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
+    </context>
+    <context name="Close">
+      <mousebind button="Left" action="Click"><action name="Close"/></mousebind>
+    </context>
+  </mouse>
+  <applications/>
+</openbox_config>
+EOF
+}
+
+# e2e_start_x [SCREEN]: starts Xvfb on a free display and openbox on it; exports DISPLAY.
+# A missing or failing Xvfb is the one reason to skip; anything after that is a failure.
+e2e_start_x()
+{
+    local screen=${1:-$E2E_SCREEN}
+    command -v Xvfb >/dev/null || e2e_skip "Xvfb is not installed"
+    local fdfile=$E2E_TMP/display
+    : >"$fdfile"
+    # -displayfd picks a free display and writes its number once the server accepts clients.
+    Xvfb -displayfd 3 -screen 0 "$screen" -dpi "$E2E_DPI" -nolisten tcp -noreset \
+        3>"$fdfile" >"$E2E_TMP/xvfb.log" 2>&1 &
+    E2E_XVFB_PID=$!
+    local deadline=$((SECONDS + 10))
+    until [[ -s $fdfile ]] && grep -q '^[0-9]' "$fdfile"; do
+        if ! kill -0 "$E2E_XVFB_PID" 2>/dev/null || ((SECONDS >= deadline)); then
+            sed 's/^/  xvfb: /' "$E2E_TMP/xvfb.log" >&2
+            e2e_skip "Xvfb could not start"
+        fi
+        sleep 0.05
+    done
+    DISPLAY=:$(head -n1 "$fdfile")
+    export DISPLAY
+    e2e_log "Xvfb on $DISPLAY ($screen, $E2E_DPI dpi)"
+    e2e__x xsetroot -solid "$E2E_ROOT_COLOR" || e2e_fatal "xsetroot failed"
+
+    local rc=$E2E_TMP/openbox-rc.xml
+    e2e_write_openbox_rc "$rc"
+    openbox --config-file "$rc" --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+    E2E_WM_PID=$!
+    e2e_wait_for 10 e2e__wm_ready || {
+        sed 's/^/  openbox: /' "$E2E_TMP/openbox.log" >&2
+        e2e_fatal "openbox did not come up"
+    }
+}
+
+# e2e_prepare_app: a fresh folder holding only a copy of the program; tests may put files
+# (settings, readme) there before e2e_launch_app.
+e2e_prepare_app()
+{
+    E2E_APPDIR=$E2E_TMP/app
+    rm -rf -- "$E2E_APPDIR"
+    mkdir -p "$E2E_APPDIR"
+    cp -- "$E2E_EXE" "$E2E_APPDIR/" || e2e_fatal "cannot copy $E2E_EXE"
+    E2E_APP=$E2E_APPDIR/$(basename "$E2E_EXE")
+}
+
+# e2e_launch_app: starts the copy in its folder and waits until its top-level window is mapped
+# and managed by the window manager. Sets E2E_PID and E2E_WID.
+e2e_launch_app()
+{
+    [[ -n $E2E_APPDIR ]] || e2e_prepare_app
+    E2E_APPLOG=$E2E_TMP/app.log
+    (cd "$E2E_APPDIR" && exec "$E2E_APP") >>"$E2E_APPLOG" 2>&1 &
+    E2E_PID=$!
+    E2E_WID=
+    local deadline=$((SECONDS + E2E_TIMEOUT)) wid
+    while :; do
+        kill -0 "$E2E_PID" 2>/dev/null || e2e_fatal "the program exited before its window showed"
+        wid=$(e2e__x xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null | head -n1)
+        [[ -n $wid ]] && break
+        ((SECONDS < deadline)) || e2e_fatal "no window within ${E2E_TIMEOUT}s"
+        sleep 0.05
+    done
+    E2E_WID=$wid
+    # Managed: openbox has framed it (the frame extents are set) and the pointer can reach it.
+    e2e_wait_for "$E2E_TIMEOUT" e2e__managed || e2e_fatal "the window manager did not take the window"
+    e2e_log "window $E2E_WID of pid $E2E_PID: '$(e2e_window_name "$E2E_WID")'"
+}
+
+e2e__managed() { xprop -id "$E2E_WID" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='; }
+
+e2e_start_app()
+{
+    e2e_prepare_app
+    e2e_launch_app
+}
+
+e2e_dump_app_log()
+{
+    [[ -n ${E2E_APPLOG:-} && -s $E2E_APPLOG ]] || return 0
+    e2e_log "program output:"
+    sed 's/^/  | /' "$E2E_APPLOG" >&2
+}
+
+# e2e_close_app [SECONDS]: asks the window to close as the close button would and waits for the
+# program to end; its exit status is left in E2E_EXIT_STATUS. False if it did not end in time
+# (it is killed then). Call it directly, not in $(...), or the status is lost.
+e2e_close_app()
+{
+    local limit=${1:-$E2E_TIMEOUT}
+    E2E_EXIT_STATUS=
+    [[ -n $E2E_PID ]] || return 1
+    [[ -n $E2E_WID ]] && e2e__x "$E2E_PIXEL" close "$E2E_WID" >/dev/null
+    if ! e2e__wait_exit "$E2E_PID" "$limit"; then
+        e2e_log "the program did not end within ${limit}s after close"
+        e2e_stop_app_hard
+        return 1
+    fi
+    E2E_EXIT_STATUS=0
+    wait "$E2E_PID" 2>/dev/null || E2E_EXIT_STATUS=$?
+    E2E_PID='' E2E_WID=''
+    return 0
+}
+
+e2e_stop_app_hard()
+{
+    [[ -n $E2E_PID ]] || return 0
+    kill -TERM "$E2E_PID" 2>/dev/null
+    e2e__wait_exit "$E2E_PID" 3 || kill -KILL "$E2E_PID" 2>/dev/null
+    wait "$E2E_PID" 2>/dev/null
+    E2E_PID='' E2E_WID=''
+}
+
+# --- reading the window ---------------------------------------------------------------------
+
+e2e_window_id() { echo "$E2E_WID"; }
+
+e2e_window_name() { e2e__x xdotool getwindowname "${1:-$E2E_WID}" 2>/dev/null; }
+
+# e2e_geometry [WID]: "X Y W H" of the client window (no frame), X and Y on the screen.
+e2e_geometry()
+{
+    local info
+    info=$(e2e__x xwininfo -id "${1:-$E2E_WID}") || return 1
+    awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+         /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF }
+         END { print x, y, w, h }' <<<"$info"
+}
+
+# e2e_frame_extents [WID]: "LEFT RIGHT TOP BOTTOM" of the window manager's frame.
+e2e_frame_extents()
+{
+    e2e__x xprop -id "${1:-$E2E_WID}" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ','
+}
+
+# e2e_frame_geometry [WID]: "X Y W H" of the window with its frame.
+e2e_frame_geometry()
+{
+    local x y w h l r t b
+    read -r x y w h < <(e2e_geometry "${1:-$E2E_WID}") || return 1
+    read -r l r t b < <(e2e_frame_extents "${1:-$E2E_WID}")
+    echo "$((x - ${l:-0})) $((y - ${t:-0})) $((w + ${l:-0} + ${r:-0})) $((h + ${t:-0} + ${b:-0}))"
+}
+
+# e2e_client_origin: screen position of the window's client area (the menu bar's top left).
+e2e_client_origin()
+{
+    local x y w h
+    read -r x y w h < <(e2e_geometry) || return 1
+    echo "$x $y"
+}
+
+# e2e_area_origin: screen position of the client area below the menu bar, which is the bottom
+# E2E_AREA_HEIGHT pixels of the window (the menu bar's height depends on the font).
+e2e_area_origin()
+{
+    local x y w h
+    read -r x y w h < <(e2e_geometry) || return 1
+    echo "$x $((y + h - E2E_AREA_HEIGHT))"
+}
+
+e2e_wm_state() { e2e__x xprop -id "${1:-$E2E_WID}" _NET_WM_STATE; }
+
+# e2e_pixel X Y: "R G B" at a screen point.
+e2e_pixel() { e2e__x "$E2E_PIXEL" pixel "$1" "$2"; }
+
+# e2e_client_pixel X Y / e2e_area_pixel X Y: the same, relative to the client area or to the
+# area below the menu bar.
+e2e_client_pixel()
+{
+    local ox oy
+    read -r ox oy < <(e2e_client_origin) || return 1
+    e2e_pixel $((ox + $1)) $((oy + $2))
+}
+
+e2e_area_pixel()
+{
+    local ox oy
+    read -r ox oy < <(e2e_area_origin) || return 1
+    e2e_pixel $((ox + $1)) $((oy + $2))
+}
+
+# e2e_grab X Y W H FILE: the screen rectangle as PNG.
+e2e_grab() { e2e__x "$E2E_PIXEL" grab "$@"; }
+
+# e2e_wait_area_pixel X Y "R G B" [SECONDS]: waits for the repaint; prints the last value seen.
+e2e_wait_area_pixel()
+{
+    local deadline=$((SECONDS + ${4:-5})) seen
+    while :; do
+        seen=$(e2e_area_pixel "$1" "$2")
+        [[ $seen == "$3" ]] && break
+        ((SECONDS < deadline)) || break
+        sleep 0.05
+    done
+    echo "$seen"
+}
+
+# e2e_clipboard: the clipboard's text, empty when nobody owns it.
+e2e_clipboard() { e2e__x xclip -o -selection clipboard 2>/dev/null; }
+
+# e2e_wait_clipboard TEXT [SECONDS]: waits for the clipboard to hold TEXT; prints the last text.
+e2e_wait_clipboard()
+{
+    local deadline=$((SECONDS + ${2:-5})) seen
+    while :; do
+        seen=$(e2e_clipboard)
+        [[ $seen == "$1" ]] && break
+        ((SECONDS < deadline)) || break
+        sleep 0.05
+    done
+    printf '%s\n' "$seen"
+}
+
+# --- driving the window ---------------------------------------------------------------------
+
+e2e_activate()
+{
+    e2e__x xdotool windowactivate --sync "${1:-$E2E_WID}" >/dev/null 2>&1 \
+        || e2e__x xdotool windowfocus --sync "${1:-$E2E_WID}" >/dev/null 2>&1
+}
+
+# e2e_click X Y [BUTTON]: a click at a screen point.
+e2e_click()
+{
+    e2e__x xdotool mousemove --sync "$1" "$2" click "${3:-1}" >/dev/null
+}
+
+# e2e_click_client X Y [BUTTON] / e2e_click_area X Y [BUTTON]: relative to the client area or
+# to the area below the menu bar.
+e2e_click_client()
+{
+    local ox oy
+    read -r ox oy < <(e2e_client_origin) || return 1
+    e2e_click $((ox + $1)) $((oy + $2)) "${3:-1}"
+}
+
+e2e_click_area()
+{
+    local ox oy
+    read -r ox oy < <(e2e_area_origin) || return 1
+    e2e_click $((ox + $1)) $((oy + $2)) "${3:-1}"
+}
+
+# e2e_key KEY...: xdotool key names (alt+e, ctrl+c, Return) to whatever has the keyboard focus,
+# so an open menu gets them; call e2e_activate first to aim at the main window.
+e2e_key()
+{
+    e2e__x xdotool key --clearmodifiers --delay 50 "$@" >/dev/null
+}
+
+# --- checks ---------------------------------------------------------------------------------
+
+# e2e_expect_eq EXPECTED ACTUAL WHAT: records a failure but lets the test go on.
+e2e_expect_eq()
+{
+    if [[ $1 == "$2" ]]; then
+        e2e_log "ok: $3 ($2)"
+        return 0
+    fi
+    ((++E2E_FAILURES))
+    e2e_log "FAIL: $3: expected '$1', got '$2'"
+    return 1
+}
+
+# e2e_expect COMMAND... : records a failure when COMMAND fails.
+e2e_expect()
+{
+    if "$@"; then
+        e2e_log "ok: $*"
+        return 0
+    fi
+    ((++E2E_FAILURES))
+    e2e_log "FAIL: $*"
+    return 1
+}
+
+# e2e_done: the end of a test; exit 1 if any check failed.
+e2e_done()
+{
+    if ((E2E_FAILURES > 0)); then
+        e2e_log "$E2E_FAILURES check(s) failed"
+        e2e_dump_app_log
+        exit 1
+    fi
+    e2e_log "passed"
+    exit 0
+}

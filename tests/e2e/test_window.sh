@@ -1,0 +1,67 @@
+#!/bin/bash
+# The main window under a real X server and window manager: it maps with its caption and fixed
+# size, shows the current colour in its background and its toolbar swatch, follows the scroll
+# bars' arrows and track, and with auto-copy checked keeps the clipboard on the hex text.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+e2e_start_x
+e2e_start_app
+
+# Points in the client area below the menu bar (250 x 205 at 96 dpi).
+BG_LEFT=(8 120)         # left of the bands, between Picture1 and Picture2
+BG_BETWEEN=(124 99)     # between the red and the green band
+SWATCH=(229 11)         # middle of ToolPicture, inside its sunken border
+GREEN_LEFT=(46 119)     # Scroll_Green's left arrow (bar at 42,111, 185 x 17)
+GREEN_RIGHT=(222 119)   # Scroll_Green's right arrow
+RED_TRACK=(80 79)       # Scroll_Red's track, left of a thumb that stands at 255
+
+# expect_colour "R G B" WHAT: background at two points and the swatch all show the colour. Only
+# the first read waits for the repaint, so a wrong colour costs one timeout, not three.
+expect_colour()
+{
+    e2e_expect_eq "$1" "$(e2e_wait_area_pixel "${BG_LEFT[@]}" "$1" 3)" "$2: background left of the bands"
+    e2e_expect_eq "$1" "$(e2e_area_pixel "${BG_BETWEEN[@]}")" "$2: background between the bands"
+    e2e_expect_eq "$1" "$(e2e_area_pixel "${SWATCH[@]}")" "$2: ToolPicture"
+}
+
+e2e_expect_eq "ソメトリ v1.0.1" "$(e2e_window_name)" "caption"
+read -r _ _ width height < <(e2e_geometry)
+e2e_expect_eq 250 "$width" "client width"
+e2e_expect test "$height" -gt "$E2E_AREA_HEIGHT"
+# A fixed-size window: the window manager offers neither resizing nor maximising.
+actions=$(e2e__x xprop -id "$E2E_WID" _NET_WM_ALLOWED_ACTIONS)
+e2e_expect_eq "" "$(grep -o -E '_NET_WM_ACTION_(RESIZE|MAXIMIZE_HORZ|MAXIMIZE_VERT)' <<<"$actions")" \
+    "no resize or maximise action"
+
+# First start, no settings file: white.
+expect_colour "255 255 255" "start"
+e2e_expect_eq "" "$(e2e_clipboard)" "clipboard untouched at start"
+
+# One arrow step with auto-copy off: the display follows, the clipboard stays empty.
+e2e_click_area "${GREEN_LEFT[@]}"
+expect_colour "255 254 255" "green left arrow"
+e2e_expect_eq "" "$(e2e_clipboard)" "clipboard untouched with auto-copy off"
+
+# Auto-copy on through the keyboard: 編集(&E) then 自動的にｺﾋﾟｰする(&A).
+e2e_activate
+e2e_key alt+e
+sleep 0.3
+e2e_key a
+sleep 0.3
+
+e2e_click_area "${GREEN_LEFT[@]}"
+expect_colour "255 253 255" "second green left arrow"
+e2e_expect_eq "#FFFDFF" "$(e2e_wait_clipboard '#FFFDFF' 3)" "clipboard after an arrow step"
+
+# A click in the track moves by the large step, 16.
+e2e_click_area "${RED_TRACK[@]}"
+expect_colour "239 253 255" "red track click"
+e2e_expect_eq "#EFFDFF" "$(e2e_wait_clipboard '#EFFDFF' 3)" "clipboard after a track click"
+
+e2e_click_area "${GREEN_RIGHT[@]}"
+expect_colour "239 254 255" "green right arrow"
+e2e_expect_eq "#EFFEFF" "$(e2e_wait_clipboard '#EFFEFF' 3)" "clipboard after the right arrow"
+
+e2e_expect e2e_close_app 10
+e2e_expect_eq 0 "$E2E_EXIT_STATUS" "exit status after close"
+e2e_done
