@@ -8,6 +8,7 @@
 #include "platform/qtcolor.h"
 #include "platform/stacking.h"
 #include "platform/twips.h"
+#include "resources/images.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -99,6 +100,7 @@ frmMain::frmMain(const QString &ownFolder, QWidget *parent)
     , m_records(new RecordList(this))
 {
     setObjectName(QStringLiteral("frmMain"));
+    setWindowIcon(Images::application());
     // Fixed border: a close button and the system menu, no minimise or maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -193,17 +195,18 @@ void frmMain::createControls()
         gap->setFixedSize(ToolbarGapWidth, ToolButtonSize.height());
         m_toolbar1->addWidget(gap);
     };
-    const auto addButton = [this](QAction *action, const char *key) {
+    const auto addButton = [this](QAction *action, const char *key, int picture) {
+        action->setIcon(QIcon(Images::toolbarPicture(picture)));
         m_toolbar1->addAction(action);
         QWidget *button = m_toolbar1->widgetForAction(action);
         button->setObjectName(QLatin1String(key));
         button->setFixedSize(ToolButtonSize);
     };
     addGap("gap1");
-    addButton(m_editCapture, "capture");
-    addButton(m_editSelect, "select");
+    addButton(m_editCapture, "capture", 1);
+    addButton(m_editSelect, "select", 2);
     addGap("gap2");
-    addButton(m_editCopy, "copy");
+    addButton(m_editCopy, "copy", 3);
     addGap("gap3");
     for (QAction *action : {m_editCapture, m_editSelect, m_editCopy})
         action->setIconVisibleInMenu(false);

@@ -1,0 +1,366 @@
+#include "colour/recordlist.h"
+#include "mainwindow/frmmain.h"
+#include "mainwindow/panelstatusbar.h"
+#include "mainwindow/picturebox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+struct Colour
+{
+    int red, green, blue;
+};
+
+} // namespace
+
+// Each test gets a fresh window in an empty folder of its own, with auto-copy off
+// unless the test turns it on.
+class TestFrmMain : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void colorChange_data();
+    void colorChange();
+    void arrowStepCopiesWithAutoCopy();
+    void autoCopyOffLeavesClipboard();
+    void sameValueRaisesNothing();
+    void threeBarsGiveFourRefreshes();
+    void draggedThumbRefreshesOnRelease();
+    void recallOrderAndRefreshes_data();
+    void recallOrderAndRefreshes();
+    void menus_data();
+    void menus();
+    void toolbarButtons();
+    void geometry_data();
+    void geometry();
+    void tabOrder();
+
+private:
+    void setBars(const Colour &c);
+    QRect clientRect(const char *name) const;
+
+    QTemporaryDir *m_dir = nullptr;
+    frmMain *m_window = nullptr;
+};
+
+void TestFrmMain::init()
+{
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    m_window = new frmMain(m_dir->path());
+    m_window->mnu_edit_autocopy()->setChecked(false);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void TestFrmMain::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+void TestFrmMain::setBars(const Colour &c)
+{
+    m_window->Scroll_Red()->setValue(c.red);
+    m_window->Scroll_Green()->setValue(c.green);
+    m_window->Scroll_Blue()->setValue(c.blue);
+}
+
+QRect TestFrmMain::clientRect(const char *name) const
+{
+    auto *widget = m_window->findChild<QWidget *>(QLatin1String(name));
+    if (!widget)
+        return {};
+    const QWidget *client = m_window->centralWidget();
+    return QRect(widget->mapTo(client, QPoint(0, 0)), widget->size());
+}
+
+void TestFrmMain::colorChange_data()
+{
+    QTest::addColumn<int>("red");
+    QTest::addColumn<int>("green");
+    QTest::addColumn<int>("blue");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("rgb");
+    QTest::addColumn<QString>("hex");
+    QTest::newRow("orange") << 255 << 128 << 0 << 33023 << QStringLiteral(u"R：255 G：128 B：0")
+                            << QStringLiteral("#FF8000");
+    QTest::newRow("black") << 0 << 0 << 0 << 0 << QStringLiteral(u"R：0 G：0 B：0")
+                           << QStringLiteral("#000000");
+    QTest::newRow("white") << 255 << 255 << 255 << 16777215
+                           << QStringLiteral(u"R：255 G：255 B：255") << QStringLiteral("#FFFFFF");
+}
+
+void TestFrmMain::colorChange()
+{
+    QFETCH(int, red);
+    QFETCH(int, green);
+    QFETCH(int, blue);
+    QFETCH(int, value);
+    QFETCH(QString, rgb);
+    QFETCH(QString, hex);
+    setBars({red, green, blue});
+    m_window->ColorChange();
+    QCOMPARE(m_window->backColor(), value);
+    QCOMPARE(m_window->ToolPicture()->fillColor(), value);
+    QCOMPARE(m_window->SBar()->panelText(1), rgb);
+    QCOMPARE(m_window->SBar()->panelText(2), hex);
+
+    // What the window shows, not only what it holds.
+    const QImage shot = m_window->centralWidget()->grab().toImage();
+    QCOMPARE(shot.pixelColor(2, 120), QColor(red, green, blue));
+    const QRect swatch = clientRect("ToolPicture");
+    QCOMPARE(shot.pixelColor(swatch.center()), QColor(red, green, blue));
+}
+
+void TestFrmMain::arrowStepCopiesWithAutoCopy()
+{
+    setBars({0, 15, 0});
+    m_window->mnu_edit_autocopy()->setChecked(true);
+    QSignalSpy refreshes(m_window, &frmMain::colorChanged);
+    m_window->Scroll_Green()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(refreshes.count(), 1);
+    QCOMPARE(m_window->SBar()->panelText(2), QStringLiteral("#001000"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("#001000"));
+
+    // Every refresh copies, also for an unchanged colour.
+    QGuiApplication::clipboard()->setText(QStringLiteral("elsewhere"));
+    m_window->ColorChange();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("#001000"));
+}
+
+void TestFrmMain::autoCopyOffLeavesClipboard()
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
+    setBars({1, 2, 3});
+    m_window->Scroll_Red()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCOMPARE(m_window->Scroll_Red()->value(), 17);
+    m_window->ColorChange();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+}
+
+void TestFrmMain::sameValueRaisesNothing()
+{
+    setBars({10, 20, 30});
+    QSignalSpy refreshes(m_window, &frmMain::colorChanged);
+    m_window->Scroll_Blue()->setValue(30);
+    QCOMPARE(refreshes.count(), 0);
+}
+
+void TestFrmMain::threeBarsGiveFourRefreshes()
+{
+    setBars({0, 0, 0});
+    QStringList seen;
+    connect(m_window, &frmMain::colorChanged, this,
+            [&] { seen << m_window->SBar()->panelText(2); });
+    m_window->applyColour(MakeColor(10, 20, 30), frmMain::BarOrder::RedGreenBlue);
+    QCOMPARE(seen,
+             (QStringList {QStringLiteral("#0A0000"), QStringLiteral("#0A1400"),
+                           QStringLiteral("#0A141E"), QStringLiteral("#0A141E")}));
+}
+
+void TestFrmMain::draggedThumbRefreshesOnRelease()
+{
+    setBars({0, 0, 0});
+    QSignalSpy refreshes(m_window, &frmMain::colorChanged);
+    QScrollBar *bar = m_window->Scroll_Red();
+    bar->setSliderDown(true);
+    for (int position = 1; position <= 200; position += 20)
+        bar->setSliderPosition(position);
+    bar->setSliderPosition(200);
+    QCOMPARE(refreshes.count(), 0);
+    QCOMPARE(m_window->SBar()->panelText(2), QStringLiteral("#000000"));
+    bar->setSliderDown(false);
+    QCOMPARE(refreshes.count(), 1);
+    QCOMPARE(m_window->SBar()->panelText(2), QStringLiteral("#C80000"));
+}
+
+void TestFrmMain::recallOrderAndRefreshes_data()
+{
+    QTest::addColumn<bool>("blueFirst");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("red, green, blue")
+        << false
+        << QStringList {QStringLiteral("#0A0000"), QStringLiteral("#0A00FF"),
+                        QStringLiteral("#0A00FF")};
+    QTest::newRow("blue, green, red")
+        << true
+        << QStringList {QStringLiteral("#0000FF"), QStringLiteral("#0A00FF"),
+                        QStringLiteral("#0A00FF")};
+}
+
+void TestFrmMain::recallOrderAndRefreshes()
+{
+    QFETCH(bool, blueFirst);
+    QFETCH(QStringList, expected);
+    // Green is already 0: only the bars that change refresh, then the caller's own refresh.
+    setBars({0, 0, 0});
+    m_window->mnu_edit_autocopy()->setChecked(true);
+    QStringList copied;
+    connect(m_window, &frmMain::colorChanged, this,
+            [&] { copied << QGuiApplication::clipboard()->text(); });
+    m_window->applyColour(MakeColor(10, 0, 255),
+                          blueFirst ? frmMain::BarOrder::BlueGreenRed
+                                    : frmMain::BarOrder::RedGreenBlue);
+    QCOMPARE(copied, expected);
+}
+
+void TestFrmMain::menus_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("file") << QStringLiteral(u"ﾌｧｲﾙ(&F)")
+                          << QStringList {QStringLiteral("mnu_file_recordclear=履歴ｸﾘｱ(&C)"),
+                                          QStringLiteral("mnu_file_null1=-"),
+                                          QStringLiteral("mnu_file_end=終了(&E)")};
+    QTest::newRow("view") << QStringLiteral(
+        u"表示(&V)") << QStringList {QStringLiteral("mnu_view_front=常に手前に表示(&F) [check]")};
+    QTest::newRow("edit") << QStringLiteral(u"編集(&E)")
+                          << QStringList {
+                                 QStringLiteral("mnu_edit_capture=画面上の色を取得(&C)"),
+                                 QStringLiteral("mnu_edit_select=ﾀﾞｲｱﾛｸﾞで色を選択(&D)"),
+                                 QStringLiteral("mnu_edit_null1=-"),
+                                 QStringLiteral("mnu_edit_copy=ｺﾋﾟｰ(&C) Ctrl+C"),
+                                 QStringLiteral("mnu_edit_null2=-"),
+                                 QStringLiteral("mnu_edit_autocopy=自動的にｺﾋﾟｰする(&A) [check]")};
+    QTest::newRow("help") << QStringLiteral(u"ﾍﾙﾌﾟ(&H)")
+                          << QStringList {QStringLiteral("mnu_help_help=ReadMeを表示(&R)")};
+}
+
+void TestFrmMain::menus()
+{
+    QFETCH(QString, menu);
+    QFETCH(QStringList, items);
+    QStringList titles;
+    QMenu *found = nullptr;
+    for (QAction *action : m_window->menuBar()->actions()) {
+        titles << action->text();
+        if (action->text() == menu)
+            found = action->menu();
+    }
+    QCOMPARE(titles,
+             (QStringList {QStringLiteral(u"ﾌｧｲﾙ(&F)"), QStringLiteral(u"表示(&V)"),
+                           QStringLiteral(u"編集(&E)"), QStringLiteral(u"ﾍﾙﾌﾟ(&H)")}));
+    QVERIFY(found);
+    QStringList actual;
+    for (QAction *action : found->actions()) {
+        QVERIFY(action->isEnabled() && action->isVisible());
+        QString line = action->objectName() + u'='
+            + (action->isSeparator() ? QStringLiteral("-") : action->text());
+        if (!action->shortcut().isEmpty())
+            line += u' ' + action->shortcut().toString(QKeySequence::PortableText);
+        if (action->isCheckable())
+            line += QStringLiteral(" [check]");
+        actual << line;
+    }
+    QCOMPARE(actual, items);
+}
+
+void TestFrmMain::toolbarButtons()
+{
+    // Six slots: three gaps and three buttons sharing the menu's commands.
+    const QList<QAction *> slots = m_window->Toolbar1()->actions();
+    QCOMPARE(slots.size(), 6);
+    const QList<QAction *> commands {
+        nullptr, m_window->mnu_edit_capture(), m_window->mnu_edit_select(),
+        nullptr, m_window->mnu_edit_copy(),    nullptr};
+    const QStringList tips {QString(),
+                            QStringLiteral(u"画面上の色を取得します"),
+                            QStringLiteral(u"ﾀﾞｲｱﾛｸﾞで色を選択します"),
+                            QString(),
+                            QStringLiteral(u"ｸﾘｯﾌﾟﾎﾞｰﾄﾞにｺﾋﾟｰします"),
+                            QString()};
+    for (qsizetype i = 0; i < slots.size(); ++i) {
+        QWidget *button = m_window->Toolbar1()->widgetForAction(slots[i]);
+        QVERIFY(button);
+        if (commands[i]) {
+            QCOMPARE(slots[i], commands[i]);
+            QCOMPARE(slots[i]->toolTip(), tips[i]);
+            QCOMPARE(button->size(), QSize(23, 22));
+            QVERIFY(!slots[i]->icon().isNull());
+        } else {
+            QVERIFY(!slots[i]->isSeparator());
+        }
+    }
+    QVERIFY(m_window->Toolbar2()->actions().isEmpty());
+    // Only one keyboard shortcut in the whole window.
+    int shortcuts = 0;
+    for (QAction *action : m_window->findChildren<QAction *>())
+        shortcuts += action->shortcut().isEmpty() ? 0 : 1;
+    QCOMPARE(shortcuts, 1);
+}
+
+void TestFrmMain::geometry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("rect");
+    // Client-area pixels at 96 DPI (15 twips a pixel); children of a sunken box sit inside its 2 px
+    // border.
+    QTest::newRow("Toolbar1") << QStringLiteral("Toolbar1") << QRect(0, 0, 250, 24);
+    QTest::newRow("ToolPicture") << QStringLiteral("ToolPicture") << QRect(213, 3, 33, 17);
+    QTest::newRow("Toolbar2") << QStringLiteral("Toolbar2") << QRect(0, 24, 250, 28);
+    QTest::newRow("picRecord1") << QStringLiteral("picRecord1") << QRect(8, 29, 17, 17);
+    QTest::newRow("picRecord10") << QStringLiteral("picRecord10") << QRect(224, 29, 17, 17);
+    QTest::newRow("Line4") << QStringLiteral("Line4") << QRect(0, 52, 250, 1);
+    QTest::newRow("Line3") << QStringLiteral("Line3") << QRect(0, 53, 250, 1);
+    QTest::newRow("Picture1") << QStringLiteral("Picture1") << QRect(16, 64, 217, 31);
+    QTest::newRow("Label1") << QStringLiteral("Label1") << QRect(23, 71, 17, 17);
+    QTest::newRow("Scroll_Red") << QStringLiteral("Scroll_Red") << QRect(42, 71, 185, 17);
+    QTest::newRow("Picture2") << QStringLiteral("Picture2") << QRect(16, 104, 217, 31);
+    QTest::newRow("Scroll_Green") << QStringLiteral("Scroll_Green") << QRect(42, 111, 185, 17);
+    QTest::newRow("Picture3") << QStringLiteral("Picture3") << QRect(16, 144, 217, 31);
+    QTest::newRow("Scroll_Blue") << QStringLiteral("Scroll_Blue") << QRect(42, 151, 185, 17);
+    QTest::newRow("SBar") << QStringLiteral("SBar") << QRect(0, 185, 250, 20);
+}
+
+void TestFrmMain::geometry()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, rect);
+    QCOMPARE(m_window->centralWidget()->size(), QSize(250, 205));
+    QCOMPARE(clientRect(name.toLatin1().constData()), rect);
+    // The second panel runs past the window's edge.
+    const QRect panel2(m_window->SBar()->panel(2)->geometry());
+    QCOMPARE(panel2.width(), 96);
+    QVERIFY(panel2.right() >= m_window->SBar()->width());
+    QVERIFY(m_window->minimumSize() == m_window->maximumSize());
+}
+
+void TestFrmMain::tabOrder()
+{
+    QStringList order;
+    QWidget *start = m_window->findChild<QWidget *>(QStringLiteral("Picture1"));
+    QWidget *widget = start;
+    do {
+        order << widget->objectName();
+        widget = widget->nextInFocusChain();
+        while (widget != start && widget->focusPolicy() == Qt::NoFocus)
+            widget = widget->nextInFocusChain();
+    } while (widget != start && order.size() < 40);
+    QStringList expected {QStringLiteral("Picture1"),   QStringLiteral("Scroll_Red"),
+                          QStringLiteral("Picture2"),   QStringLiteral("Scroll_Green"),
+                          QStringLiteral("Picture3"),   QStringLiteral("Scroll_Blue"),
+                          QStringLiteral("ToolPicture")};
+    for (int i = 1; i <= 10; ++i)
+        expected << QStringLiteral("picRecord%1").arg(i);
+    QCOMPARE(order.mid(0, expected.size()), expected);
+}
+
+QTEST_MAIN(TestFrmMain)
+#include "tst_frmmain.moc"
