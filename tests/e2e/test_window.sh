@@ -1,7 +1,9 @@
 #!/bin/bash
+# shellcheck disable=SC2119  # helpers take optional arguments of their own
 # The main window under a real X server and window manager: it maps with its caption and fixed
 # size, shows the current colour in its background and its toolbar swatch, follows the scroll
 # bars' arrows and track, and with auto-copy checked keeps the clipboard on the hex text.
+# shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 e2e_start_x
