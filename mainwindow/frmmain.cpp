@@ -1,14 +1,18 @@
 #include "mainwindow/frmmain.h"
 
+#include "capture/frmcapture.h"
 #include "colour/recordlist.h"
+#include "dialogs/clscommondialog.h"
 #include "mainwindow/panelstatusbar.h"
 #include "mainwindow/picturebox.h"
 #include "platform/appinfo.h"
 #include "platform/fonts.h"
 #include "platform/qtcolor.h"
+#include "platform/shell.h"
 #include "platform/stacking.h"
 #include "platform/twips.h"
 #include "resources/images.h"
+#include "settings/settingsfile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,6 +24,8 @@
 #include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace {
 
@@ -298,10 +304,47 @@ void frmMain::Load()
                        .arg(AppInfo::versionMajor())
                        .arg(AppInfo::versionMinor())
                        .arg(AppInfo::versionRevision()));
+    const StoredSettings stored = SettingsFile::load(SettingsFile::settingsPath(m_folder));
+
+    // The largest place, in twips, at which the window still lies wholly on the screen.
     adjustSize();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->geometry().size() : QSize();
+    const QSize outer = frameGeometry().size();
+    const auto roundEven = [](double twips) {
+        return static_cast<qint32>(std::nearbyint(twips));
+    };
+    const qint32 maxTop = roundEven(Twips::fromPixelsY(screenSize.height() - outer.height()));
+    const qint32 maxLeft = roundEven(Twips::fromPixelsX(screenSize.width() - outer.width()));
+    const auto storedTop = static_cast<qint32>(stored.top);
+    const auto storedLeft = static_cast<qint32>(stored.left);
+    if (storedTop == -1 || storedLeft == -1 || storedTop > maxTop || storedLeft > maxLeft)
+        CenterWindow(maxTop, maxLeft);
+    else
+        moveToTwips(storedTop, storedLeft);
     setFixedSize(sizeHint());
+
+    m_scrollRed->setValue(stored.red);
+    m_scrollGreen->setValue(stored.green);
+    m_scrollBlue->setValue(stored.blue);
+    m_viewFront->setChecked(stored.windowFront);
+    m_editAutoCopy->setChecked(stored.autoCopy);
+    for (int index = 1; index <= RecordList::Count; ++index)
+        m_records->SetRecord(index, stored.records[static_cast<std::size_t>(index - 1)]);
+
     ApplyWindowFront();
     ColorChange();
+}
+
+void frmMain::CenterWindow(qint32 maxTop, qint32 maxLeft)
+{
+    // Whole-number halves, rounded toward zero.
+    moveToTwips(maxTop / 2, maxLeft / 2);
+}
+
+void frmMain::moveToTwips(qint32 top, qint32 left)
+{
+    move(Twips::toPixelsX(left), Twips::toPixelsY(top));
 }
 
 PictureBox *frmMain::picRecord(int index) const
@@ -400,9 +443,35 @@ void frmMain::mnu_view_front_Click()
     ApplyWindowFront();
 }
 
-void frmMain::mnu_edit_capture_Click() { }
+void frmMain::mnu_edit_capture_Click()
+{
+    // The overlay must cover the window, so the window leaves the top layer meanwhile.
+    if (m_viewFront->isChecked())
+        Stacking::setAboveOthers(this, false);
+    {
+        frmCapture capture(screenRect(m_toolPicture), screenRect(m_sbar));
+        connect(&capture, &frmCapture::picked, this,
+                [this](ColorValue colour) { applyColour(colour, BarOrder::BlueGreenRed); });
+        capture.exec();
+    }
+    if (windowState() & Qt::WindowMinimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    ApplyWindowFront();
+}
 
-void frmMain::mnu_edit_select_Click() { }
+void frmMain::mnu_edit_select_Click()
+{
+    clsCommonDialog dialog;
+    dialog.setHwndOwner(winId());
+    dialog.setCancelError(clsCommonDialog::TruthTrue);
+    dialog.ShowColor();
+    if (dialog.Cancel() == clsCommonDialog::TruthTrue)
+        return;
+    // Only a dialog that was shown and confirmed gives a colour; otherwise keep ours.
+    if (dialog.APIReturn() != 1)
+        return;
+    applyColour(dialog.Color(), BarOrder::RedGreenBlue);
+}
 
 void frmMain::mnu_edit_copy_Click()
 {
@@ -420,7 +489,16 @@ void frmMain::mnu_edit_autocopy_Click()
     // The check mark has already flipped; the next refresh reads it.
 }
 
-void frmMain::mnu_help_help_Click() { }
+void frmMain::mnu_help_help_Click()
+{
+    const QString path = Shell::readmePath(m_folder);
+    if (Shell::isOrdinaryFile(path)) {
+        Shell::openDocument(path, m_folder);
+        return;
+    }
+    QMessageBox::critical(this, QStringLiteral(u"ﾍﾙﾌﾟ"), QStringLiteral(u"ReadMeが存在しません。"),
+                          QMessageBox::Ok);
+}
 
 void frmMain::ApplyWindowFront()
 {
@@ -429,9 +507,27 @@ void frmMain::ApplyWindowFront()
 
 void frmMain::WriteSettings()
 {
+    // Both ways of ending come here; the file is written once.
     if (m_ended)
         return;
     m_ended = true;
+    StoredSettings values;
+    const QPoint place = frameGeometry().topLeft();
+    values.top = std::max(0.0, Twips::fromPixelsY(place.y()));
+    values.left = std::max(0.0, Twips::fromPixelsX(place.x()));
+    values.red = static_cast<qint16>(m_scrollRed->value());
+    values.green = static_cast<qint16>(m_scrollGreen->value());
+    values.blue = static_cast<qint16>(m_scrollBlue->value());
+    values.windowFront = m_viewFront->isChecked();
+    values.autoCopy = m_editAutoCopy->isChecked();
+    for (int index = 1; index <= RecordList::Count; ++index)
+        values.records[static_cast<std::size_t>(index - 1)] = m_records->GetRecord(index);
+    SettingsFile::WriteSettings(SettingsFile::settingsPath(m_folder), values);
+}
+
+QRect frmMain::screenRect(const QWidget *control)
+{
+    return QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

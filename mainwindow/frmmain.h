@@ -69,6 +69,9 @@ private:
     void createControls();
     void setTabOrder();
     void Load();
+    void CenterWindow(qint32 maxTop, qint32 maxLeft);
+    void moveToTwips(qint32 top, qint32 left);
+    static QRect screenRect(const QWidget *control);
 
     void Scroll_Red_Change();
     void Scroll_Green_Change();
