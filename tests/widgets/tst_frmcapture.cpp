@@ -1,0 +1,351 @@
+// Mouse events enter through the overlay's window, so Qt routes them to whatever lies
+// under the point, as it does for a person's pointer.
+#define QTEST_QPA_MOUSE_HANDLING
+
+#include "capture/frmcapture.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+const QRect ToolPictureRect(160, 30, 33, 17);
+const QRect SBarRect(8, 210, 250, 20);
+
+// Blocks of known colour, in logical pixels; the rest of the picture is mid grey.
+const QRect BlackBlock(20, 20, 20, 20);
+const QRect VioletBlock(60, 20, 20, 20); // red 10, green 0, blue 255
+const QRgb Grey = qRgb(128, 128, 128);
+
+// A frozen picture smaller than the screen, so that the far corner has no pixel of it.
+// It is built at the screen's device resolution, as a grab would be.
+QImage makePicture()
+{
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const QSize logical(300, 260);
+    QImage image((QSizeF(logical) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Grey);
+    QPainter painter(&image);
+    painter.fillRect(BlackBlock, Qt::black);
+    painter.fillRect(VioletBlock, QColor(10, 0, 255));
+    // Under the swatch and the labels, so a readout there shows what lies beneath them.
+    painter.fillRect(ToolPictureRect, QColor(1, 2, 3));
+    painter.fillRect(SBarRect, QColor(200, 100, 50));
+    return image;
+}
+
+// Runs the overlay modally; whileOpen acts on it from inside its event loop. Whatever
+// whileOpen leaves open is closed, so a failing test cannot hang.
+int runOverlay(frmCapture &overlay, const std::function<void(frmCapture *)> &whileOpen)
+{
+    bool ran = false;
+    QTimer::singleShot(0, &overlay, [&] {
+        auto *modal = qobject_cast<frmCapture *>(QApplication::activeModalWidget());
+        if (modal == &overlay && QTest::qWaitForWindowExposed(modal)) {
+            ran = true;
+            whileOpen(modal);
+        }
+        if (overlay.isVisible())
+            overlay.close();
+    });
+    const int result = overlay.exec();
+    if (!ran)
+        QTest::qFail("the overlay was not the modal window, or never showed", __FILE__, __LINE__);
+    return result;
+}
+
+QColor swatchColour(const frmCapture *overlay)
+{
+    return overlay->PicCapture()->palette().color(QPalette::Window);
+}
+
+QPoint centre(const QRect &rect)
+{
+    return rect.topLeft() + QPoint(rect.width() / 2, rect.height() / 2);
+}
+
+} // namespace
+
+class TestFrmCapture : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void beforeFirstMove();
+    void placement_data();
+    void placement();
+    void readout_data();
+    void readout();
+    void moveRepaintsOnlyReadout();
+    void paintsPictureOneToOne();
+    void leftPressPicks_data();
+    void leftPressPicks();
+    void otherButtonsCloseWithoutPick_data();
+    void otherButtonsCloseWithoutPick();
+    void escapeClosesWithoutPick();
+    void pictureSharedAndReleased();
+};
+
+void TestFrmCapture::beforeFirstMove()
+{
+    frmCapture overlay(ToolPictureRect, SBarRect, makePicture());
+    QColor face;
+    runOverlay(overlay, [&](frmCapture *o) {
+        QVERIFY(o->isFullScreen());
+        QCOMPARE(o->geometry(), QGuiApplication::primaryScreen()->geometry());
+        QVERIFY(o->labRGB()->text().isEmpty());
+        QVERIFY(o->labHEX()->text().isEmpty());
+        face = swatchColour(o);
+        // The hot spot is in the pointer picture's own pixels, whatever the scale.
+        QCOMPARE(o->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(o->cursor().hotSpot(), QPoint(16, 16));
+        QCOMPARE(o->cursor().pixmap().size(), QSize(32, 32));
+    });
+    QCOMPARE(face, QFrame().palette().color(QPalette::Button));
+}
+
+void TestFrmCapture::placement_data()
+{
+    QTest::addColumn<QRect>("toolPicture");
+    QTest::addColumn<QRect>("sbar");
+    QTest::newRow("on the screen") << ToolPictureRect << SBarRect;
+    // Nothing pulls controls of a main window partly off the screen back onto it.
+    QTest::newRow("partly off the screen") << QRect(-20, -8, 33, 17) << QRect(-100, 590, 250, 20);
+}
+
+void TestFrmCapture::placement()
+{
+    QFETCH(QRect, toolPicture);
+    QFETCH(QRect, sbar);
+    frmCapture overlay(toolPicture, sbar, makePicture());
+    runOverlay(overlay, [&](frmCapture *o) {
+        QCOMPARE(o->PicCapture()->geometry(), toolPicture);
+        QCOMPARE(o->PicCapture()->mapToGlobal(QPoint(0, 0)), toolPicture.topLeft());
+        QCOMPARE(o->labRGB()->geometry(), QRect(sbar.topLeft() + QPoint(6, 3), QSize(137, 16)));
+        QCOMPARE(o->labHEX()->geometry(), QRect(sbar.topLeft() + QPoint(169, 3), QSize(81, 16)));
+        QCOMPARE(o->labRGB()->font().pointSizeF(), 11.25);
+        QCOMPARE(o->labHEX()->font().pointSizeF(), 11.25);
+        const QList<QWidget *> labels = {o->labRGB(), o->labHEX()};
+        for (const QWidget *label : labels) {
+            QVERIFY(label->autoFillBackground());
+            QCOMPARE(label->palette().color(QPalette::Window),
+                     label->palette().color(QPalette::Button));
+            QCOMPARE(label->palette().color(QPalette::WindowText),
+                     label->palette().color(QPalette::ButtonText));
+        }
+    });
+}
+
+void TestFrmCapture::readout_data()
+{
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QString>("rgb");
+    QTest::addColumn<QString>("hex");
+    QTest::newRow("black") << centre(BlackBlock) << QColor(0, 0, 0)
+                           << QStringLiteral(u"R：0 G：0 B：0") << QStringLiteral("#000000");
+    QTest::newRow("10/0/255") << centre(VioletBlock) << QColor(10, 0, 255)
+                              << QStringLiteral(u"R：10 G：0 B：255") << QStringLiteral("#0A00FF");
+    QTest::newRow("block's last pixel")
+        << VioletBlock.bottomRight() << QColor(10, 0, 255) << QStringLiteral(u"R：10 G：0 B：255")
+        << QStringLiteral("#0A00FF");
+    QTest::newRow("next to the block")
+        << VioletBlock.bottomRight() + QPoint(1, 1) << QColor(Grey)
+        << QStringLiteral(u"R：128 G：128 B：128") << QStringLiteral("#808080");
+    // No pixel of the picture there: shown as black.
+    QTest::newRow("outside the picture")
+        << QPoint(400, 400) << QColor(0, 0, 0) << QStringLiteral(u"R：0 G：0 B：0")
+        << QStringLiteral("#000000");
+    // Over the overlay's own controls the readout is of the picture beneath them.
+    QTest::newRow("over PicCapture")
+        << centre(ToolPictureRect) << QColor(1, 2, 3) << QStringLiteral(u"R：1 G：2 B：3")
+        << QStringLiteral("#010203");
+    QTest::newRow("over labRGB") << SBarRect.topLeft() + QPoint(20, 8) << QColor(200, 100, 50)
+                                 << QStringLiteral(u"R：200 G：100 B：50")
+                                 << QStringLiteral("#C86432");
+    QTest::newRow("over labHEX") << SBarRect.topLeft() + QPoint(180, 8) << QColor(200, 100, 50)
+                                 << QStringLiteral(u"R：200 G：100 B：50")
+                                 << QStringLiteral("#C86432");
+}
+
+void TestFrmCapture::readout()
+{
+    QFETCH(QPoint, position);
+    QFETCH(QColor, colour);
+    QFETCH(QString, rgb);
+    QFETCH(QString, hex);
+    frmCapture overlay(ToolPictureRect, SBarRect, makePicture());
+    QSignalSpy spy(&overlay, &frmCapture::picked);
+    runOverlay(overlay, [&](frmCapture *o) {
+        // Somewhere else first, so that the move under test has something to change.
+        QTest::mouseMove(o, QPoint(150, 150));
+        QTest::mouseMove(o, position);
+        QCOMPARE(swatchColour(o), colour);
+        QCOMPARE(o->labRGB()->text(), rgb);
+        QCOMPARE(o->labHEX()->text(), hex);
+        QVERIFY(o->isVisible());
+    });
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestFrmCapture::moveRepaintsOnlyReadout()
+{
+    // Records the overlay's own paints; a paint of the whole screen would show up here.
+    struct PaintRecorder : QObject
+    {
+        QRegion painted;
+        int readoutPaints = 0;
+        QWidget *overlay = nullptr;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                if (watched == overlay)
+                    painted += static_cast<QPaintEvent *>(event)->region();
+                else
+                    ++readoutPaints;
+            }
+            return false;
+        }
+    };
+
+    frmCapture overlay(ToolPictureRect, SBarRect, makePicture());
+    runOverlay(overlay, [&](frmCapture *o) {
+        QTest::qWait(50); // the first, full paint
+        PaintRecorder recorder;
+        recorder.overlay = o;
+        const QList<QWidget *> watched = {o, o->PicCapture(), o->labRGB(), o->labHEX()};
+        for (QWidget *w : watched)
+            w->installEventFilter(&recorder);
+        QTest::mouseMove(o, centre(BlackBlock));
+        QTest::mouseMove(o, centre(VioletBlock));
+        QTRY_VERIFY(recorder.readoutPaints >= 3);
+        QTest::qWait(20);
+        const QRegion readout = QRegion(o->PicCapture()->geometry()) + o->labRGB()->geometry()
+            + o->labHEX()->geometry();
+        QVERIFY2(recorder.painted.subtracted(readout).isEmpty(),
+                 "the overlay repainted outside the readout");
+    });
+}
+
+void TestFrmCapture::paintsPictureOneToOne()
+{
+    const QImage picture = makePicture();
+    frmCapture overlay(ToolPictureRect, SBarRect, picture);
+    runOverlay(overlay, [&](frmCapture *o) {
+        const QImage shown = o->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.devicePixelRatio(), picture.devicePixelRatio());
+        // Every device pixel of the picture between the swatch and the labels, as it was.
+        const qreal ratio = picture.devicePixelRatio();
+        const QRect compared(0, qRound(50 * ratio), picture.width(), qRound(150 * ratio));
+        for (int y = compared.top(); y <= compared.bottom(); ++y) {
+            for (int x = compared.left(); x <= compared.right(); ++x) {
+                if (shown.pixel(x, y) != picture.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("device pixel %1,%2 differs").arg(x).arg(y)));
+            }
+        }
+        // White where the picture ends.
+        const QPoint beyond = (QPointF(320, 280) * picture.devicePixelRatio()).toPoint();
+        QCOMPARE(shown.pixel(beyond), qRgb(255, 255, 255));
+    });
+}
+
+void TestFrmCapture::leftPressPicks_data()
+{
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<int>("colour");
+    QTest::newRow("black") << centre(BlackBlock) << 0;
+    QTest::newRow("10/0/255") << centre(VioletBlock) << (255 << 16 | 10);
+    // A press over the swatch or a label acts as a press on the overlay.
+    QTest::newRow("over PicCapture") << centre(ToolPictureRect) << (3 << 16 | 2 << 8 | 1);
+    QTest::newRow("over labHEX") << SBarRect.topLeft() + QPoint(180, 8)
+                                 << (50 << 16 | 100 << 8 | 200);
+    // What the readout showed there: black, never -1.
+    QTest::newRow("outside the picture") << QPoint(400, 400) << 0;
+}
+
+void TestFrmCapture::leftPressPicks()
+{
+    QFETCH(QPoint, position);
+    QFETCH(int, colour);
+    frmCapture overlay(ToolPictureRect, SBarRect, makePicture());
+    QSignalSpy spy(&overlay, &frmCapture::picked);
+    bool openAtPick = false;
+    connect(&overlay, &frmCapture::picked, this, [&] { openAtPick = overlay.isVisible(); });
+    const int result = runOverlay(overlay, [&](frmCapture *o) {
+        QTest::mouseMove(o, position);
+        QTest::mousePress(o, Qt::LeftButton, {}, position);
+    });
+    QCOMPARE(result, 1);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<ColorValue>(), colour);
+    QVERIFY(openAtPick);
+    QVERIFY(!overlay.isVisible());
+}
+
+void TestFrmCapture::otherButtonsCloseWithoutPick_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::newRow("right") << Qt::RightButton;
+    QTest::newRow("middle") << Qt::MiddleButton;
+}
+
+void TestFrmCapture::otherButtonsCloseWithoutPick()
+{
+    QFETCH(Qt::MouseButton, button);
+    frmCapture overlay(ToolPictureRect, SBarRect, makePicture());
+    QSignalSpy spy(&overlay, &frmCapture::picked);
+    bool closedByPress = false;
+    const int result = runOverlay(overlay, [&](frmCapture *o) {
+        QTest::mouseMove(o, centre(VioletBlock));
+        QTest::mousePress(o, button, {}, centre(VioletBlock));
+        closedByPress = !o->isVisible();
+    });
+    QVERIFY(closedByPress);
+    QCOMPARE(result, 0);
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestFrmCapture::escapeClosesWithoutPick()
+{
+    frmCapture overlay(ToolPictureRect, SBarRect, makePicture());
+    QSignalSpy spy(&overlay, &frmCapture::picked);
+    bool closedByKey = false;
+    const int result = runOverlay(overlay, [&](frmCapture *o) {
+        QTest::mouseMove(o, centre(VioletBlock));
+        QTest::keyClick(o, Qt::Key_Escape);
+        closedByKey = !o->isVisible();
+    });
+    QVERIFY(closedByKey);
+    QCOMPARE(result, 0);
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestFrmCapture::pictureSharedAndReleased()
+{
+    frmCapture overlay(ToolPictureRect, SBarRect, makePicture());
+    qint64 openKey = 0;
+    runOverlay(overlay, [&](frmCapture *o) {
+        QVERIFY(!o->snapshot().isNull());
+        openKey = o->snapshot().cacheKey();
+    });
+    QVERIFY(openKey != 0);
+    QVERIFY(overlay.snapshot().isNull());
+
+    // The injected picture is shown, not a copy of it: one frame while the overlay is open.
+    const QImage picture = makePicture();
+    frmCapture second(ToolPictureRect, SBarRect, picture);
+    runOverlay(second,
+               [&](frmCapture *o) { QCOMPARE(o->snapshot().constBits(), picture.constBits()); });
+    QVERIFY(second.snapshot().isNull());
+}
+
+QTEST_MAIN(TestFrmCapture)
+#include "tst_frmcapture.moc"
