@@ -348,7 +348,9 @@ qint32 WritePrivateProfileStringA(QByteArrayView section, QByteArrayView key, QB
     }
 
     QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write (a full disk) shows in write()'s count: through the
+    // buffer it can be lost, and commit() would then put a truncated file in place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return 0;
     if (file.write(text) != text.size()) {
         file.cancelWriting();

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QFile>
+#include <QProcess>
+#include <QString>
+
+#include <unistd.h>
+
+// Makes a folder unwritable for the test's lifetime. Permissions do not stop root, so
+// there the folder is made immutable instead, where the file system allows it.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &path)
+        : m_path(path)
+        , m_asRoot(geteuid() == 0)
+    {
+        if (m_asRoot)
+            m_active
+                = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}) == 0;
+        else
+            m_active = QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    ~ReadOnlyFolder()
+    {
+        if (!m_active)
+            return;
+        if (m_asRoot)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+        else
+            QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+
+    // False when the folder could not be made unwritable (root on a file system without
+    // the immutable flag); the caller skips.
+    bool isActive() const { return m_active; }
+
+private:
+    QString m_path;
+    bool m_asRoot;
+    bool m_active = false;
+};

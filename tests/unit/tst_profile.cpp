@@ -1,0 +1,593 @@
+#include "platform/profile.h"
+
+#include "readonlyfolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <sys/resource.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray NoFile; // a null text: the file is not created
+
+QByteArray fileText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void putFile(const QString &path, const QByteArray &text)
+{
+    if (text.isNull())
+        return;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(text), text.size());
+}
+
+// The two texts the saving child alternates between: large enough that a kill can land
+// in the middle of writing one.
+QByteArray killTestFile(char fill)
+{
+    QByteArray text = "[Keep]\nfirst=1\n[Save]\nvalue="_ba;
+    text.append(QByteArray(256 * 1024, fill));
+    text.append("\n[Tail]\nlast=1\n");
+    return text;
+}
+
+// Child mode: save two alternating values until killed.
+int saveForever(const QByteArray &path)
+{
+    for (bool first = true;; first = !first) {
+        const QByteArray value(256 * 1024, first ? 'a' : 'b');
+        Profile::WritePrivateProfileStringA("Save", "value", value, path);
+        std::puts("saved");
+        std::fflush(stdout);
+    }
+}
+
+} // namespace
+
+class TestProfile : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+
+    void readString_data();
+    void readString();
+    void readStringCutToBuffer_data();
+    void readStringCutToBuffer();
+    void readInt_data();
+    void readInt();
+    void write_data();
+    void write();
+    void writeRefusesLineBreakingNames_data();
+    void writeRefusesLineBreakingNames();
+    void writeThenReadGivesValue();
+    void lists_data();
+    void lists();
+
+    void writeIntoUnwritableFolderKeepsFile();
+    void writeBelowAFileFails();
+    void writeBeyondFileSizeLimitKeepsFile();
+    void killDuringSaveLeavesWholeFile();
+
+private:
+    QString path() const { return m_dir->filePath(u"test.ini"_s); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestProfile::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestProfile::readString_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("missing file gives default") << NoFile << "A"_ba
+                                                << "k"_ba
+                                                << "dflt"_ba;
+    QTest::newRow("missing section gives default") << "[B]\nk=1\n"_ba
+                                                   << "A"_ba
+                                                   << "k"_ba
+                                                   << "dflt"_ba;
+    QTest::newRow("missing key gives default") << "[A]\nj=1\n"_ba
+                                               << "A"_ba
+                                               << "k"_ba
+                                               << "dflt"_ba;
+    QTest::newRow("empty value is empty, not default") << "[A]\nk=\n"_ba
+                                                       << "A"_ba
+                                                       << "k"_ba
+                                                       << ""_ba;
+    QTest::newRow("mixed case names") << "[wInDoW]\r\ntOp=5\r\n"_ba
+                                      << "Window"_ba
+                                      << "TOP"_ba
+                                      << "5"_ba;
+    QTest::newRow("non-ASCII names ignore case") << "[ÄRGER]\nÖl=1\n"_ba
+                                                 << "ärger"_ba
+                                                 << "öL"_ba
+                                                 << "1"_ba;
+    QTest::newRow("blanks around names and value") << "[ Color ]\n \tRed\t =  12 \t\n"_ba
+                                                   << "Color"_ba
+                                                   << "Red"_ba
+                                                   << "12"_ba;
+    QTest::newRow("blanks around asked names") << "[A]\nk=1\n"_ba
+                                               << " A "_ba
+                                               << " k"_ba
+                                               << "1"_ba;
+    QTest::newRow("CRLF value has no CR") << "[A]\r\nk=v\r\n"_ba
+                                          << "A"_ba
+                                          << "k"_ba
+                                          << "v"_ba;
+    QTest::newRow("double quotes stripped") << "[A]\nk=\" a b \"\n"_ba
+                                            << "A"_ba
+                                            << "k"_ba
+                                            << " a b "_ba;
+    QTest::newRow("single quotes stripped") << "[A]\nk='x'\n"_ba
+                                            << "A"_ba
+                                            << "k"_ba
+                                            << "x"_ba;
+    QTest::newRow("unmatched quotes kept") << "[A]\nk=\"x'\n"_ba
+                                           << "A"_ba
+                                           << "k"_ba
+                                           << "\"x'"_ba;
+    QTest::newRow("lone quote kept") << "[A]\nk=\"\n"_ba
+                                     << "A"_ba
+                                     << "k"_ba
+                                     << "\""_ba;
+    QTest::newRow("equals sign in value") << "[A]\nk=a=b\n"_ba
+                                          << "A"_ba
+                                          << "k"_ba
+                                          << "a=b"_ba;
+    QTest::newRow("first duplicate key wins") << "[A]\nk=1\nK=2\n"_ba
+                                              << "A"_ba
+                                              << "k"_ba
+                                              << "1"_ba;
+    QTest::newRow("first duplicate section wins") << "[A]\nk=1\n[B]\nk=2\n[a]\nk=3\n"_ba
+                                                  << "A"_ba
+                                                  << "k"_ba
+                                                  << "1"_ba;
+    QTest::newRow("later duplicate section not read") << "[A]\nk=1\n[a]\nj=3\n"_ba
+                                                      << "A"_ba
+                                                      << "j"_ba
+                                                      << "dflt"_ba;
+    QTest::newRow("commented key not read") << "[A]\n;k=1\n  ; k=2\nk=3\n"_ba
+                                            << "A"_ba
+                                            << "k"_ba
+                                            << "3"_ba;
+    QTest::newRow("line without equals is no key") << "[A]\nk\nk=2\n"_ba
+                                                   << "A"_ba
+                                                   << "k"_ba
+                                                   << "2"_ba;
+    QTest::newRow("key before first section not read") << "k=1\n[A]\n"_ba
+                                                       << "A"_ba
+                                                       << "k"_ba
+                                                       << "dflt"_ba;
+    QTest::newRow("comment after section header") << "[A] ; note\nk=1\n"_ba
+                                                  << "A"_ba
+                                                  << "k"_ba
+                                                  << "1"_ba;
+    QTest::newRow("byte-order mark before first section") << "\xEF\xBB\xBF[A]\nk=1\n"_ba
+                                                          << "A"_ba
+                                                          << "k"_ba
+                                                          << "1"_ba;
+    QTest::newRow("last line without newline") << "[A]\nk=end"_ba
+                                               << "A"_ba
+                                               << "k"_ba
+                                               << "end"_ba;
+    QTest::newRow("two-byte characters") << "[A]\nk=日本語\n"_ba
+                                         << "A"_ba
+                                         << "k"_ba
+                                         << "日本語"_ba;
+}
+
+void TestProfile::readString()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, expected);
+    putFile(path(), file);
+
+    QByteArray buffer(256, 'x');
+    const qint32 count = Profile::GetPrivateProfileStringA(section, key, "dflt", buffer.data(), 256,
+                                                           path().toUtf8());
+    QCOMPARE(count, expected.size());
+    QCOMPARE(buffer.first(count), expected);
+    QCOMPARE(buffer.at(count), '\0');
+    // Reading never creates or changes the file.
+    QCOMPARE(fileText(path()), file);
+}
+
+void TestProfile::readStringCutToBuffer_data()
+{
+    QTest::addColumn<bool>("fromDefault");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("fits") << false << 7 << "abcdef"_ba;
+    QTest::newRow("cut to size - 1") << false << 4 << "abc"_ba;
+    QTest::newRow("size 1 holds only the NUL") << false << 1 << ""_ba;
+    QTest::newRow("default cut too") << true << 3 << "dd"_ba;
+}
+
+void TestProfile::readStringCutToBuffer()
+{
+    QFETCH(bool, fromDefault);
+    QFETCH(int, size);
+    QFETCH(QByteArray, expected);
+    putFile(path(), "[A]\nk=abcdef\n");
+
+    QByteArray buffer(size + 4, 'x');
+    const qint32 count = Profile::GetPrivateProfileStringA(
+        "A", fromDefault ? "missing" : "k", "dddddd", buffer.data(), size, path().toUtf8());
+    QCOMPARE(count, expected.size());
+    QCOMPARE(buffer.first(count), expected);
+    QCOMPARE(buffer.at(count), '\0');
+    QCOMPARE(buffer.sliced(size), QByteArray(4, 'x')); // nothing beyond the buffer
+}
+
+void TestProfile::readInt_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("plain") << "k=255"_ba << 255;
+    QTest::newRow("leading blank") << "k= 16777215"_ba << 16777215;
+    QTest::newRow("negative") << "k=-1"_ba << -1;
+    QTest::newRow("plus sign") << "k=+7"_ba << 7;
+    QTest::newRow("trailing text ignored") << "k=12abc"_ba << 12;
+    QTest::newRow("fraction ignored") << "k=1234.5"_ba << 1234;
+    QTest::newRow("no number is 0") << "k=abc"_ba << 0;
+    QTest::newRow("sign only is 0") << "k=-"_ba << 0;
+    QTest::newRow("hex is no number") << "k=0x10"_ba << 0;
+    QTest::newRow("blank between sign and digits") << "k=- 5"_ba << 0;
+    QTest::newRow("quoted") << "k=\"12\""_ba << 12;
+    QTest::newRow("empty value gives default") << "k="_ba << 42;
+    QTest::newRow("blank value gives default") << "k=   "_ba << 42;
+    QTest::newRow("missing key gives default") << "j=1"_ba << 42;
+    QTest::newRow("lowest 32-bit") << "k=-2147483648"_ba << INT_MIN;
+    QTest::newRow("too high saturates") << "k=99999999999999999999"_ba << INT_MAX;
+    QTest::newRow("too low saturates") << "k=-99999999999999999999"_ba << INT_MIN;
+}
+
+void TestProfile::readInt()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, expected);
+    putFile(path(), "[A]\n" + file + "\n");
+    QCOMPARE(Profile::GetPrivateProfileIntA("A", "k", 42, path().toUtf8()), expected);
+}
+
+void TestProfile::write_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("creates file") << NoFile << "Window"_ba
+                                  << "Top"_ba
+                                  << "0"_ba
+                                  << "[Window]\nTop=0\n"_ba;
+    QTest::newRow("value kept exactly, leading blank too") << "[Record]\nPicRecord1=1\n"_ba
+                                                           << "Record"_ba
+                                                           << "PicRecord1"_ba
+                                                           << " 16777215"_ba
+                                                           << "[Record]\nPicRecord1= 16777215\n"_ba;
+    QTest::newRow("replaces in place, keeps comments and other sections")
+        << "; mine\n[A]\nx=1\nk = old ; note\n\n[B]\nz=2\n"_ba
+        << "A"_ba
+        << "k"_ba
+        << "new"_ba
+        << "; mine\n[A]\nx=1\nk =new\n\n[B]\nz=2\n"_ba;
+    QTest::newRow("replaces before CRLF") << "[A]\r\nk=1\r\nj=2\r\n"_ba
+                                          << "A"_ba
+                                          << "k"_ba
+                                          << "22"_ba
+                                          << "[A]\r\nk=22\r\nj=2\r\n"_ba;
+    QTest::newRow("quoted value replaced whole") << "[A]\nk=\"a\"\n"_ba
+                                                 << "A"_ba
+                                                 << "k"_ba
+                                                 << "b"_ba
+                                                 << "[A]\nk=b\n"_ba;
+    QTest::newRow("mixed case finds the key") << "[window]\nTOP=5\n"_ba
+                                              << "Window"_ba
+                                              << "Top"_ba
+                                              << "7"_ba
+                                              << "[window]\nTOP=7\n"_ba;
+    QTest::newRow("first duplicate written") << "[A]\nk=1\nk=2\n[a]\nk=3\n"_ba
+                                             << "a"_ba
+                                             << "K"_ba
+                                             << "9"_ba
+                                             << "[A]\nk=9\nk=2\n[a]\nk=3\n"_ba;
+    QTest::newRow("new key after last entry of its section")
+        << "[A]\nx=1\n\n; about B\n[B]\ny=2\n"_ba
+        << "A"_ba
+        << "k"_ba
+        << "v"_ba
+        << "[A]\nx=1\nk=v\n\n; about B\n[B]\ny=2\n"_ba;
+    QTest::newRow("new key in empty section") << "[A]\n[B]\n"_ba
+                                              << "A"_ba
+                                              << "k"_ba
+                                              << "v"_ba
+                                              << "[A]\nk=v\n[B]\n"_ba;
+    QTest::newRow("new key keeps CRLF") << "[A]\r\nx=1\r\n[B]\r\n"_ba
+                                        << "A"_ba
+                                        << "k"_ba
+                                        << "v"_ba
+                                        << "[A]\r\nx=1\r\nk=v\r\n[B]\r\n"_ba;
+    QTest::newRow("new section at end keeps CRLF") << "[A]\r\nx=1\r\n"_ba
+                                                   << "B"_ba
+                                                   << "k"_ba
+                                                   << "v"_ba
+                                                   << "[A]\r\nx=1\r\n[B]\r\nk=v\r\n"_ba;
+    QTest::newRow("new section after last line without newline") << "[A]\nx=1"_ba
+                                                                 << "B"_ba
+                                                                 << "k"_ba
+                                                                 << "v"_ba
+                                                                 << "[A]\nx=1\n[B]\nk=v\n"_ba;
+    QTest::newRow("new key after last line without newline") << "[A]\nx=1"_ba
+                                                             << "A"_ba
+                                                             << "k"_ba
+                                                             << "v"_ba
+                                                             << "[A]\nx=1\nk=v\n"_ba;
+    QTest::newRow("text before first section kept") << "k=1\n"_ba
+                                                    << "A"_ba
+                                                    << "k"_ba
+                                                    << "2"_ba
+                                                    << "k=1\n[A]\nk=2\n"_ba;
+    QTest::newRow("byte-order mark kept") << "\xEF\xBB\xBF[A]\nk=1\n"_ba
+                                          << "A"_ba
+                                          << "k"_ba
+                                          << "2"_ba
+                                          << "\xEF\xBB\xBF[A]\nk=2\n"_ba;
+    QTest::newRow("binary bytes elsewhere kept") << "\x00\xFF\xFE junk\n[A]\nk=1\n"_ba
+                                                 << "A"_ba
+                                                 << "k"_ba
+                                                 << "2"_ba
+                                                 << "\x00\xFF\xFE junk\n[A]\nk=2\n"_ba;
+    QTest::newRow("empty value") << "[A]\nk=1\n"_ba
+                                 << "A"_ba
+                                 << "k"_ba
+                                 << ""_ba
+                                 << "[A]\nk=\n"_ba;
+    QTest::newRow("key line without value gets one") << "[A]\nk=\n"_ba
+                                                     << "A"_ba
+                                                     << "k"_ba
+                                                     << "v"_ba
+                                                     << "[A]\nk=v\n"_ba;
+    QTest::newRow("same value leaves file as it is") << "[A]\nk=1\n"_ba
+                                                     << "A"_ba
+                                                     << "k"_ba
+                                                     << "1"_ba
+                                                     << "[A]\nk=1\n"_ba;
+    QTest::newRow("names given with blanks written trimmed") << NoFile << " A "_ba
+                                                             << " k "_ba
+                                                             << "v"_ba
+                                                             << "[A]\nk=v\n"_ba;
+}
+
+void TestProfile::write()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, after);
+    putFile(path(), before);
+
+    QVERIFY(Profile::WritePrivateProfileStringA(section, key, value, path().toUtf8()) != 0);
+    QCOMPARE(fileText(path()), after);
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList {u"test.ini"_s});
+}
+
+void TestProfile::writeRefusesLineBreakingNames_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("LF in value") << "A"_ba
+                                 << "k"_ba
+                                 << "1\n[B]"_ba;
+    QTest::newRow("CR in value") << "A"_ba
+                                 << "k"_ba
+                                 << "1\r"_ba;
+    QTest::newRow("NUL in value") << "A"_ba
+                                  << "k"_ba << QByteArray("1\0002", 3);
+    QTest::newRow("LF in key") << "A"_ba
+                               << "k\nj"_ba
+                               << "1"_ba;
+    QTest::newRow("equals in key") << "A"_ba
+                                   << "k=j"_ba
+                                   << "1"_ba;
+    QTest::newRow("key read as comment") << "A"_ba
+                                         << ";k"_ba
+                                         << "1"_ba;
+    QTest::newRow("key read as section") << "A"_ba
+                                         << "[k"_ba
+                                         << "1"_ba;
+    QTest::newRow("bracket in section") << "A]x"_ba
+                                        << "k"_ba
+                                        << "1"_ba;
+}
+
+void TestProfile::writeRefusesLineBreakingNames()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, value);
+    putFile(path(), "[A]\nk=0\n");
+    QCOMPARE(Profile::WritePrivateProfileStringA(section, key, value, path().toUtf8()), 0);
+    QCOMPARE(fileText(path()), "[A]\nk=0\n"_ba);
+}
+
+void TestProfile::writeThenReadGivesValue()
+{
+    // Each write is read back by the next reads, whatever the letter case used.
+    const QByteArray file = path().toUtf8();
+    QVERIFY(Profile::WritePrivateProfileStringA("Sec", "One", "1", file));
+    QVERIFY(Profile::WritePrivateProfileStringA("SEC", "two", "日本", file));
+    QVERIFY(Profile::WritePrivateProfileStringA("Other", "One", "3", file));
+    QVERIFY(Profile::WritePrivateProfileStringA("sec", "ONE", "4", file));
+    QCOMPARE(fileText(path()), "[Sec]\nOne=4\ntwo=日本\n[Other]\nOne=3\n"_ba);
+    QCOMPARE(Profile::GetPrivateProfileIntA("sEc", "one", 0, file), 4);
+    char buffer[16];
+    QCOMPARE(Profile::GetPrivateProfileStringA("Sec", "Two", "", buffer, 16, file), 6);
+    QCOMPARE(QByteArray(buffer), "日本"_ba);
+}
+
+void TestProfile::lists_data()
+{
+    QTest::addColumn<bool>("names");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("expected"); // the buffer's bytes up to its final NUL
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("names") << true << "k=0\n[A]\nx=1\n[b]\n"_ba << 100 << "A\0b\0\0"_ba << 4;
+    QTest::newRow("names, duplicates once")
+        << true << "[A]\n[B]\n[a]\n[ÄÖ]\n[äö]\n"_ba << 100 << "A\0B\0ÄÖ\0\0"_ba << 9;
+    QTest::newRow("names, empty name left out") << true << "[]\n[A]\n"_ba << 100 << "A\0\0"_ba << 2;
+    QTest::newRow("names, no section") << true << "k=1\n"_ba << 100 << "\0"_ba << 0;
+    QTest::newRow("names, missing file") << true << NoFile << 100 << "\0"_ba << 0;
+    QTest::newRow("names, exactly fitting")
+        << true << "[Alpha]\n[Beta]\n"_ba << 12 << "Alpha\0Beta\0\0"_ba << 11;
+    QTest::newRow("names, cut with two NULs")
+        << true << "[Alpha]\n[Beta]\n"_ba << 9 << "Alpha\0B\0\0"_ba << 7;
+    QTest::newRow("names, size 1") << true << "[A]\n"_ba << 1 << "\0"_ba << 0;
+
+    QTest::newRow("entries trimmed, comments and loose lines left out")
+        << false << "[A]\n k = v \n;c=1\nloose\n=e\n[B]\nz=1\n"_ba << 100 << "k=v\0=e\0\0"_ba << 7;
+    QTest::newRow("entries keep quotes")
+        << false << "[a]\nk=\"q\"\n"_ba << 100 << "k=\"q\"\0\0"_ba << 6;
+    QTest::newRow("entries of first duplicate section")
+        << false << "[A]\nx=1\n[a]\ny=2\n"_ba << 100 << "x=1\0\0"_ba << 4;
+    QTest::newRow("entries, empty section") << false << "[A]\n[B]\nk=1\n"_ba << 100 << "\0"_ba << 0;
+    QTest::newRow("entries, missing section") << false << "[B]\nk=1\n"_ba << 100 << "\0"_ba << 0;
+    QTest::newRow("entries, cut with two NULs")
+        << false << "[A]\nk=12345\nj=1\n"_ba << 6 << "k=12\0\0"_ba << 4;
+}
+
+void TestProfile::lists()
+{
+    QFETCH(bool, names);
+    QFETCH(QByteArray, file);
+    QFETCH(int, size);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, count);
+    putFile(path(), file);
+
+    QByteArray buffer(size + 4, 'x');
+    const QByteArray fileName = path().toUtf8();
+    const qint32 result = names
+        ? Profile::GetPrivateProfileSectionNamesA(buffer.data(), size, fileName)
+        : Profile::GetPrivateProfileSectionA("A", buffer.data(), size, fileName);
+    QCOMPARE(result, count);
+    QCOMPARE(buffer.first(expected.size()), expected);
+    QCOMPARE(buffer.sliced(size), QByteArray(4, 'x'));
+}
+
+void TestProfile::writeIntoUnwritableFolderKeepsFile()
+{
+    const QString folder = m_dir->filePath(u"locked"_s);
+    QVERIFY(QDir().mkdir(folder));
+    const QString file = folder + u"/test.ini"_s;
+    putFile(file, "[A]\r\nk=old\r\n");
+    {
+        ReadOnlyFolder locked(folder);
+        if (!locked.isActive())
+            QSKIP("running as root on a file system without the immutable flag");
+        QCOMPARE(Profile::WritePrivateProfileStringA("A", "k", "new", file.toUtf8()), 0);
+        QCOMPARE(Profile::WritePrivateProfileStringA("B", "k", "new", file.toUtf8()), 0);
+    }
+    QCOMPARE(fileText(file), "[A]\r\nk=old\r\n"_ba);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList {u"test.ini"_s});
+}
+
+void TestProfile::writeBelowAFileFails()
+{
+    putFile(path(), "[A]\n");
+    const QString below = path() + u"/inner.ini"_s;
+    QCOMPARE(Profile::WritePrivateProfileStringA("A", "k", "v", below.toUtf8()), 0);
+    QCOMPARE(fileText(path()), "[A]\n"_ba);
+}
+
+void TestProfile::writeBeyondFileSizeLimitKeepsFile()
+{
+    // A full disk, as far as this process can tell: writes past the limit fail.
+    const QByteArray before = "[A]\nk=1\n" + QByteArray(1000, ';') + "\n";
+    putFile(path(), before);
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const qint32 result
+        = Profile::WritePrivateProfileStringA("A", "k", QByteArray(100, 'v'), path().toUtf8());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(result, 0);
+    QCOMPARE(fileText(path()), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList {u"test.ini"_s});
+}
+
+void TestProfile::killDuringSaveLeavesWholeFile()
+{
+    const QByteArray withA = killTestFile('a');
+    const QByteArray withB = killTestFile('b');
+    putFile(path(), withB);
+
+    // Kill the saving child at a spread of moments: it is inside a save nearly all the time.
+    // Every time the file must be one of the two whole versions.
+    for (int round = 0; round < 12; ++round) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {u"--save-forever"_s, path()});
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForReadyRead(10000));
+        QThread::usleep(static_cast<unsigned long>(round * 1700));
+        child.kill();
+        QVERIFY(child.waitForFinished());
+
+        const QByteArray text = fileText(path());
+        QVERIFY2(text == withA || text == withB,
+                 qPrintable(u"round %1: %2 bytes"_s.arg(round).arg(text.size())));
+        // Where temporary files have names, a killed save leaves its own behind.
+        for (const QString &name : QDir(m_dir->path()).entryList({u"test.ini.*"_s}, QDir::Files))
+            QFile::remove(m_dir->filePath(name));
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--save-forever") == 0)
+        return saveForever(argv[2]);
+    QCoreApplication app(argc, argv);
+    TestProfile test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_profile.moc"
