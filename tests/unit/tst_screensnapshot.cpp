@@ -1,0 +1,246 @@
+// Runs against a private Xvfb that the test starts itself; without Xvfb it is skipped.
+
+#include "platform/screensnapshot.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTest>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int SkipExitCode = 77;
+constexpr int ScreenWidth = 320;
+constexpr int ScreenHeight = 240;
+
+struct Block
+{
+    QRect rect;
+    QRgb colour;
+};
+
+const Block Blocks[] = {
+    {QRect(0, 0, 1, 1), qRgb(10, 0, 255)}, // the very first pixel
+    {QRect(40, 30, 50, 20), qRgb(255, 128, 0)}, // a block in the middle
+    {QRect(319, 239, 1, 1), qRgb(1, 2, 3)}, // the very last pixel
+    {QRect(100, 100, 80, 60), qRgb(0, 0, 0)}, // black
+    {QRect(200, 10, 30, 200), qRgb(255, 255, 255)}, // white
+};
+const QRgb Background = qRgb(40, 80, 120);
+
+xcb_connection_t *connection()
+{
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+// Paints the blocks straight onto the root window and waits until the server has done it.
+void paintRoot()
+{
+    xcb_connection_t *c = connection();
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, screen->root, 0, nullptr);
+    auto fill = [&](const QRect &rect, QRgb colour) {
+        const quint32 pixel = colour & 0xFFFFFF;
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &pixel);
+        const xcb_rectangle_t r
+            = {qint16(rect.x()), qint16(rect.y()), quint16(rect.width()), quint16(rect.height())};
+        xcb_poly_fill_rectangle(c, screen->root, gc, 1, &r);
+    };
+    fill(QRect(0, 0, ScreenWidth, ScreenHeight), Background);
+    for (const Block &block : Blocks)
+        fill(block.rect, block.colour);
+    xcb_free_gc(c, gc);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+QRgb expectedAt(const QPoint &point)
+{
+    QRgb colour = Background;
+    for (const Block &block : Blocks) {
+        if (block.rect.contains(point))
+            colour = block.colour;
+    }
+    return colour;
+}
+
+// This process's shared-memory segments: one "nattch" figure (attachments) for each.
+QList<int> ownSegments()
+{
+    QList<int> attachments;
+    QFile file(QStringLiteral("/proc/sysvipc/shm"));
+    if (!file.open(QIODevice::ReadOnly))
+        return attachments;
+    file.readLine(); // the column names
+    while (!file.atEnd()) {
+        const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+        // key shmid perms size cpid lpid nattch ...
+        if (fields.size() > 6 && fields.at(4).toLongLong() == getpid())
+            attachments.append(fields.at(6).toInt());
+    }
+    return attachments;
+}
+
+} // namespace
+
+class TestScreenSnapshot : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void grabGivesRootPixels_data();
+    void grabGivesRootPixels();
+    void segmentLivesWithImageOnly();
+    void repeatedGrabsLeaveNothing();
+};
+
+void TestScreenSnapshot::initTestCase()
+{
+    QVERIFY(connection());
+    paintRoot();
+}
+
+void TestScreenSnapshot::grabGivesRootPixels_data()
+{
+    QTest::addColumn<ScreenSnapshot::Method>("method");
+    QTest::newRow("shared memory") << ScreenSnapshot::Method::SharedMemory;
+    QTest::newRow("Qt's grab") << ScreenSnapshot::Method::QtGrab;
+}
+
+void TestScreenSnapshot::grabGivesRootPixels()
+{
+    QFETCH(ScreenSnapshot::Method, method);
+    ScreenSnapshot snapshot(method);
+    // Xvfb has the extension, so asking for shared memory must give it.
+    QCOMPARE(snapshot.method(), method);
+    snapshot.copyScreen();
+    const QImage image = snapshot.release();
+    QCOMPARE(image.size(), QSize(ScreenWidth, ScreenHeight));
+    QCOMPARE(image.format(), QImage::Format_RGB32);
+    QCOMPARE(image.devicePixelRatio(), 1.0);
+    for (int y = 0; y < ScreenHeight; ++y) {
+        for (int x = 0; x < ScreenWidth; ++x) {
+            const QRgb expected = expectedAt(QPoint(x, y));
+            if (image.pixel(x, y) != expected)
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3, not %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(image.pixel(x, y), 8, 16)
+                                     .arg(expected, 8, 16)));
+        }
+    }
+}
+
+void TestScreenSnapshot::segmentLivesWithImageOnly()
+{
+    QVERIFY(ownSegments().isEmpty());
+    {
+        ScreenSnapshot snapshot;
+        QCOMPARE(snapshot.method(), ScreenSnapshot::Method::SharedMemory);
+        QCOMPARE(ownSegments(), QList<int>({2})); // this process and the server
+        snapshot.copyScreen();
+        QImage image = snapshot.release();
+        QCOMPARE(ownSegments(), QList<int>({1})); // the server has let go
+        const QImage shared = image; // copies share the one frame
+        image = QImage();
+        QCOMPARE(ownSegments(), QList<int>({1}));
+        QCOMPARE(shared.pixel(45, 35), qRgb(255, 128, 0));
+    }
+    QVERIFY(ownSegments().isEmpty());
+
+    // A snapshot dropped before its copy gives everything back too.
+    {
+        ScreenSnapshot unused;
+    }
+    QVERIFY(ownSegments().isEmpty());
+}
+
+void TestScreenSnapshot::repeatedGrabsLeaveNothing()
+{
+    for (int i = 0; i < 50; ++i) {
+        const QImage image = ScreenSnapshot::grab();
+        QCOMPARE(image.pixel(0, 0), qRgb(10, 0, 255));
+    }
+    QVERIFY(ownSegments().isEmpty());
+    // The server still answers this connection: no error has broken it.
+    QCOMPARE(xcb_connection_has_error(connection()), 0);
+}
+
+namespace {
+
+// Starts Xvfb on a free display; its number, or -1.
+int startXvfb(pid_t *pid)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    *pid = fork();
+    if (*pid < 0)
+        return -1;
+    if (*pid == 0) {
+        close(fds[0]);
+        const QByteArray fd = QByteArray::number(fds[1]);
+        const QByteArray screen
+            = QByteArray::number(ScreenWidth) + 'x' + QByteArray::number(ScreenHeight) + "x24";
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", screen.constData(),
+               "-nolisten", "tcp", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char buffer[16] = {};
+    qsizetype length = 0;
+    pollfd waiting = {fds[0], POLLIN, 0};
+    while (length < qsizetype(sizeof buffer) - 1 && poll(&waiting, 1, 10000) > 0) {
+        const ssize_t got = read(fds[0], buffer + length, sizeof buffer - 1 - length);
+        if (got <= 0)
+            break;
+        length += got;
+        if (std::memchr(buffer, '\n', length))
+            break;
+    }
+    close(fds[0]);
+    bool ok = false;
+    const int display = QByteArray(buffer, length).trimmed().toInt(&ok);
+    return ok ? display : -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    pid_t xvfb = 0;
+    const int display = startXvfb(&xvfb);
+    if (display < 0) {
+        if (xvfb > 0) {
+            kill(xvfb, SIGTERM);
+            waitpid(xvfb, nullptr, 0);
+        }
+        std::puts("SKIP: Xvfb could not be started");
+        return SkipExitCode;
+    }
+    setenv("DISPLAY", (":" + QByteArray::number(display)).constData(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    unsetenv("QT_SCALE_FACTOR");
+
+    int result = 0;
+    {
+        QGuiApplication app(argc, argv);
+        TestScreenSnapshot test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+    return result;
+}
+
+#include "tst_screensnapshot.moc"
