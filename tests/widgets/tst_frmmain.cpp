@@ -6,13 +6,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -48,6 +54,19 @@ private Q_SLOTS:
     void geometry_data();
     void geometry();
     void tabOrder();
+
+    void copyRoutesAgree_data();
+    void copyRoutesAgree();
+    void copyOfHeldColourKeepsHistory();
+    void recallOfCurrentColourRefreshesOnce();
+    void recallWhiteSwatch();
+    void autoCopyToggleCopiesNothing();
+    void clearQuestion_data();
+    void clearQuestion();
+    void dialogColour_data();
+    void dialogColour();
+    void readme_data();
+    void readme();
 
 private:
     void setBars(const Colour &c);
@@ -360,6 +379,240 @@ void TestFrmMain::tabOrder()
     for (int i = 1; i <= 10; ++i)
         expected << QStringLiteral("picRecord%1").arg(i);
     QCOMPARE(order.mid(0, expected.size()), expected);
+}
+
+namespace {
+
+// Runs answer on the next modal window to open, from the event loop that shows it.
+template<typename Widget, typename Answer> void answerModal(Answer answer, bool *seen)
+{
+    QTimer::singleShot(0, qApp, [answer, seen] {
+        auto *modal = qobject_cast<Widget *>(QApplication::activeModalWidget());
+        if (!modal) {
+            // Not up yet: look again shortly.
+            answerModal<Widget>(answer, seen);
+            return;
+        }
+        *seen = true;
+        answer(modal);
+    });
+}
+
+// Records what the desktop was asked to open instead of opening it.
+class OpenRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl &url) { urls << url; }
+};
+
+} // namespace
+
+void TestFrmMain::copyRoutesAgree_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("menu item") << QStringLiteral("menu");
+    QTest::newRow("Ctrl+C") << QStringLiteral("shortcut");
+    QTest::newRow("toolbar button") << QStringLiteral("button");
+}
+
+void TestFrmMain::copyRoutesAgree()
+{
+    QFETCH(QString, route);
+    setBars({10, 0, 255});
+    m_window->ColorChange();
+    QSignalSpy pushes(m_window->records(), &RecordList::recordChanged);
+    if (route == QLatin1String("menu")) {
+        m_window->mnu_edit_copy()->trigger();
+    } else if (route == QLatin1String("shortcut")) {
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTest::keyClick(m_window, Qt::Key_C, Qt::ControlModifier);
+    } else {
+        QTest::mouseClick(m_window->Toolbar1()->widgetForAction(m_window->mnu_edit_copy()),
+                          Qt::LeftButton);
+    }
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("#0A00FF"));
+    QCOMPARE(pushes.count(), RecordList::Count);
+    QCOMPARE(m_window->records()->GetRecord(1), MakeColor(10, 0, 255));
+    QCOMPARE(m_window->picRecord(1)->fillColor(), MakeColor(10, 0, 255));
+    QCOMPARE(m_window->picRecord(1)->toolTip(), QStringLiteral(u"R：10 G：0 B：255"));
+    QCOMPARE(m_window->picRecord(2)->fillColor(), ColorWhite);
+}
+
+void TestFrmMain::copyOfHeldColourKeepsHistory()
+{
+    setBars({255, 0, 0});
+    m_window->mnu_edit_copy()->trigger();
+    setBars({0, 0, 0});
+    m_window->mnu_edit_copy()->trigger();
+    setBars({255, 0, 0});
+    QGuiApplication::clipboard()->setText(QStringLiteral("elsewhere"));
+    QSignalSpy pushes(m_window->records(), &RecordList::recordChanged);
+    m_window->mnu_edit_copy()->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("#FF0000"));
+    QCOMPARE(pushes.count(), 0);
+    QCOMPARE(m_window->records()->GetRecord(1), ColorBlack);
+    QCOMPARE(m_window->records()->GetRecord(2), MakeColor(255, 0, 0));
+}
+
+void TestFrmMain::recallOfCurrentColourRefreshesOnce()
+{
+    setBars({255, 0, 0});
+    m_window->mnu_edit_copy()->trigger();
+    m_window->mnu_edit_autocopy()->setChecked(true);
+    QGuiApplication::clipboard()->setText(QStringLiteral("elsewhere"));
+    QSignalSpy refreshes(m_window, &frmMain::colorChanged);
+    QSignalSpy pushes(m_window->records(), &RecordList::recordChanged);
+    QTest::mouseClick(m_window->picRecord(1), Qt::LeftButton);
+    QCOMPARE(refreshes.count(), 1);
+    QCOMPARE(pushes.count(), 0);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("#FF0000"));
+}
+
+void TestFrmMain::recallWhiteSwatch()
+{
+    setBars({1, 2, 3});
+    QTest::mouseClick(m_window->picRecord(10), Qt::LeftButton);
+    QCOMPARE(m_window->Scroll_Red()->value(), 255);
+    QCOMPARE(m_window->Scroll_Green()->value(), 255);
+    QCOMPARE(m_window->Scroll_Blue()->value(), 255);
+    QCOMPARE(m_window->SBar()->panelText(2), QStringLiteral("#FFFFFF"));
+    // A press that ends outside the swatch is no click.
+    setBars({1, 2, 3});
+    QTest::mousePress(m_window->picRecord(10), Qt::LeftButton);
+    QTest::mouseRelease(m_window->picRecord(10), Qt::LeftButton, {}, QPoint(-5, -5));
+    QCOMPARE(m_window->Scroll_Red()->value(), 1);
+}
+
+void TestFrmMain::autoCopyToggleCopiesNothing()
+{
+    setBars({1, 2, 3});
+    QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
+    m_window->mnu_edit_autocopy()->trigger();
+    QVERIFY(m_window->mnu_edit_autocopy()->isChecked());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+    m_window->Scroll_Blue()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(QGuiApplication::clipboard()->text(), m_window->SBar()->panelText(2));
+    m_window->mnu_edit_autocopy()->trigger();
+    QVERIFY(!m_window->mnu_edit_autocopy()->isChecked());
+}
+
+void TestFrmMain::clearQuestion_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("No keeps the history") << false;
+    QTest::newRow("Yes clears it") << true;
+}
+
+void TestFrmMain::clearQuestion()
+{
+    QFETCH(bool, yes);
+    setBars({255, 0, 0});
+    m_window->mnu_edit_copy()->trigger();
+    QSignalSpy pushes(m_window->records(), &RecordList::recordChanged);
+    bool seen = false;
+    answerModal<QMessageBox>(
+        [yes](QMessageBox *box) {
+            QCOMPARE(box->windowTitle(), QStringLiteral(u"履歴ｸﾘｱ-確認"));
+            QCOMPARE(box->text(), QStringLiteral(u"履歴をｸﾘｱしても宜しいですか？"));
+            QCOMPARE(box->icon(), QMessageBox::Question);
+            QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::Yes));
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        },
+        &seen);
+    m_window->mnu_file_recordclear()->trigger();
+    QVERIFY(seen);
+    QCOMPARE(pushes.count(), yes ? RecordList::Count : 0);
+    QCOMPARE(m_window->picRecord(1)->fillColor(), yes ? ColorWhite : MakeColor(255, 0, 0));
+    QCOMPARE(m_window->picRecord(1)->toolTip(),
+             yes ? QStringLiteral(u"R：255 G：255 B：255") : QStringLiteral(u"R：255 G：0 B：0"));
+    QCOMPARE(m_window->Scroll_Red()->value(), 255);
+}
+
+void TestFrmMain::dialogColour_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QColor>("choice");
+    QTest::addColumn<QString>("hex");
+    QTest::addColumn<int>("refreshes");
+    QTest::newRow("OK on 10/0/255") << true << QColor(10, 0, 255) << QStringLiteral("#0A00FF") << 4;
+    QTest::newRow("OK on the current colour")
+        << true << QColor(1, 2, 3) << QStringLiteral("#010203") << 1;
+    QTest::newRow("Cancel") << false << QColor(10, 0, 255) << QStringLiteral("#010203") << 0;
+}
+
+void TestFrmMain::dialogColour()
+{
+    QFETCH(bool, ok);
+    QFETCH(QColor, choice);
+    QFETCH(QString, hex);
+    QFETCH(int, refreshes);
+    setBars({1, 2, 3});
+    m_window->mnu_edit_autocopy()->setChecked(true);
+    QGuiApplication::clipboard()->setText(QStringLiteral("elsewhere"));
+    QSignalSpy spy(m_window, &frmMain::colorChanged);
+    QSignalSpy pushes(m_window->records(), &RecordList::recordChanged);
+    bool seen = false;
+    answerModal<QColorDialog>(
+        [ok, choice](QColorDialog *dialog) {
+            for (int i = 0; i < QColorDialog::customCount(); ++i)
+                QCOMPARE(QColorDialog::customColor(i), QColor(Qt::white));
+            dialog->setCurrentColor(choice);
+            ok ? dialog->accept() : dialog->reject();
+        },
+        &seen);
+    m_window->mnu_edit_select()->trigger();
+    QVERIFY(seen);
+    QCOMPARE(spy.count(), refreshes);
+    QCOMPARE(m_window->SBar()->panelText(2), hex);
+    QCOMPARE(QGuiApplication::clipboard()->text(), ok ? hex : QStringLiteral("elsewhere"));
+    QCOMPARE(pushes.count(), 0);
+}
+
+void TestFrmMain::readme_data()
+{
+    QTest::addColumn<QString>("beside");
+    QTest::newRow("file opens") << QStringLiteral("file");
+    QTest::newRow("missing says so") << QString();
+    QTest::newRow("a folder of that name is missing") << QStringLiteral("folder");
+}
+
+void TestFrmMain::readme()
+{
+    QFETCH(QString, beside);
+    const QString path = QDir(m_dir->path()).filePath(QStringLiteral("readme.txt"));
+    if (beside == QLatin1String("file")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (beside == QLatin1String("folder")) {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("readme.txt")));
+    }
+    OpenRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    bool seen = false;
+    if (beside != QLatin1String("file")) {
+        answerModal<QMessageBox>(
+            [](QMessageBox *box) {
+                QCOMPARE(box->windowTitle(), QStringLiteral(u"ﾍﾙﾌﾟ"));
+                QCOMPARE(box->text(), QStringLiteral(u"ReadMeが存在しません。"));
+                QCOMPARE(box->icon(), QMessageBox::Critical);
+                QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+                box->button(QMessageBox::Ok)->click();
+            },
+            &seen);
+    }
+    m_window->mnu_help_help()->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    if (beside == QLatin1String("file")) {
+        QCOMPARE(recorder.urls, QList<QUrl> {QUrl::fromLocalFile(path)});
+    } else {
+        QVERIFY(seen);
+        QVERIFY(recorder.urls.isEmpty());
+    }
 }
 
 QTEST_MAIN(TestFrmMain)
