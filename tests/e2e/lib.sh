@@ -165,11 +165,10 @@ e2e_write_openbox_rc()
     <keybind key="A-F4"><action name="Close"/></keybind>
   </keyboard>
   <mouse>
+    <!-- No plain-button binding on the "Frame" context: it covers the client too and would
+         swallow every click meant for the program. -->
     <dragThreshold>1</dragThreshold>
     <doubleClickTime>500</doubleClickTime>
-    <context name="Frame">
-      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
-    </context>
     <context name="Client">
       <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
     </context>
@@ -407,10 +406,24 @@ e2e_activate()
         || e2e__x xdotool windowfocus --sync "${1:-$E2E_WID}" >/dev/null 2>&1
 }
 
+# e2e_move X Y: puts the pointer on a screen point and waits until the server has it there.
+# (xdotool's own --sync waits forever when the pointer is there already.)
+e2e_move()
+{
+    e2e__x xdotool mousemove "$1" "$2" >/dev/null || return 1
+    e2e_wait_for 5 e2e__pointer_at "$1" "$2"
+}
+
+e2e__pointer_at()
+{
+    [[ $(e2e__x xdotool getmouselocation 2>/dev/null) == "x:$1 y:$2 "* ]]
+}
+
 # e2e_click X Y [BUTTON]: a click at a screen point.
 e2e_click()
 {
-    e2e__x xdotool mousemove --sync "$1" "$2" click "${3:-1}" >/dev/null
+    e2e_move "$1" "$2" || return 1
+    e2e__x xdotool click "${3:-1}" >/dev/null
 }
 
 # e2e_click_client X Y [BUTTON] / e2e_click_area X Y [BUTTON]: relative to the client area or

@@ -1,9 +1,10 @@
 #!/bin/bash
-# shellcheck disable=SC2119  # helpers take optional arguments of their own
+# shellcheck source-path=SCRIPTDIR disable=SC2119  # helpers take optional arguments of their own
 # The main window under a real X server and window manager: it maps with its caption and fixed
 # size, shows the current colour in its background and its toolbar swatch, follows the scroll
-# bars' arrows and track, and with auto-copy checked keeps the clipboard on the hex text.
-# shellcheck source=tests/e2e/lib.sh
+# bars' arrows and track, and keeps the clipboard on the hex text exactly while auto-copy is
+# checked (it is on a first start).
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 e2e_start_x
@@ -16,6 +17,7 @@ SWATCH=(229 11)         # middle of ToolPicture, inside its sunken border
 GREEN_LEFT=(46 119)     # Scroll_Green's left arrow (bar at 42,111, 185 x 17)
 GREEN_RIGHT=(222 119)   # Scroll_Green's right arrow
 RED_TRACK=(80 79)       # Scroll_Red's track, left of a thumb that stands at 255
+RED_RIGHT=(222 79)      # Scroll_Red's right arrow (bar at 42,71)
 
 # expect_colour "R G B" WHAT: background at two points and the swatch all show the colour. Only
 # the first read waits for the repaint, so a wrong colour costs one timeout, not three.
@@ -35,34 +37,41 @@ actions=$(e2e__x xprop -id "$E2E_WID" _NET_WM_ALLOWED_ACTIONS)
 e2e_expect_eq "" "$(grep -o -E '_NET_WM_ACTION_(RESIZE|MAXIMIZE_HORZ|MAXIMIZE_VERT)' <<<"$actions")" \
     "no resize or maximise action"
 
-# First start, no settings file: white.
+# First start, no settings file: white, and auto-copy is checked, so the start-up refresh has
+# already copied.
 expect_colour "255 255 255" "start"
-e2e_expect_eq "" "$(e2e_clipboard)" "clipboard untouched at start"
+e2e_expect_eq "#FFFFFF" "$(e2e_wait_clipboard '#FFFFFF' 3)" "clipboard at start"
 
-# One arrow step with auto-copy off: the display follows, the clipboard stays empty.
+# One arrow step: the display and the clipboard follow.
 e2e_click_area "${GREEN_LEFT[@]}"
 expect_colour "255 254 255" "green left arrow"
-e2e_expect_eq "" "$(e2e_clipboard)" "clipboard untouched with auto-copy off"
-
-# Auto-copy on through the keyboard: 編集(&E) then 自動的にｺﾋﾟｰする(&A).
-e2e_activate
-e2e_key alt+e
-sleep 0.3
-e2e_key a
-sleep 0.3
-
-e2e_click_area "${GREEN_LEFT[@]}"
-expect_colour "255 253 255" "second green left arrow"
-e2e_expect_eq "#FFFDFF" "$(e2e_wait_clipboard '#FFFDFF' 3)" "clipboard after an arrow step"
+e2e_expect_eq "#FFFEFF" "$(e2e_wait_clipboard '#FFFEFF' 3)" "clipboard after an arrow step"
 
 # A click in the track moves by the large step, 16.
 e2e_click_area "${RED_TRACK[@]}"
-expect_colour "239 253 255" "red track click"
-e2e_expect_eq "#EFFDFF" "$(e2e_wait_clipboard '#EFFDFF' 3)" "clipboard after a track click"
+expect_colour "239 254 255" "red track click"
+e2e_expect_eq "#EFFEFF" "$(e2e_wait_clipboard '#EFFEFF' 3)" "clipboard after a track click"
 
+# Auto-copy off through the keyboard: 編集(&E), then 自動的にｺﾋﾟｰする(&A). The display still
+# follows the bars; the clipboard keeps the last copied text.
+toggle_autocopy()
+{
+    e2e_activate
+    e2e_key alt+e
+    sleep 0.3
+    e2e_key a
+    sleep 0.3
+}
+toggle_autocopy
 e2e_click_area "${GREEN_RIGHT[@]}"
-expect_colour "239 254 255" "green right arrow"
-e2e_expect_eq "#EFFEFF" "$(e2e_wait_clipboard '#EFFEFF' 3)" "clipboard after the right arrow"
+expect_colour "239 255 255" "green right arrow, auto-copy off"
+e2e_expect_eq "#EFFEFF" "$(e2e_clipboard)" "clipboard untouched with auto-copy off"
+
+# And on again: the next change copies.
+toggle_autocopy
+e2e_click_area "${RED_RIGHT[@]}"
+expect_colour "240 255 255" "red right arrow, auto-copy on again"
+e2e_expect_eq "#F0FFFF" "$(e2e_wait_clipboard '#F0FFFF' 3)" "clipboard with auto-copy on again"
 
 e2e_expect e2e_close_app 10
 e2e_expect_eq 0 "$E2E_EXIT_STATUS" "exit status after close"
