@@ -199,7 +199,7 @@ e2e_start_x()
     local deadline=$((SECONDS + 10))
     until [[ -s $fdfile ]] && grep -q '^[0-9]' "$fdfile"; do
         if ! kill -0 "$E2E_XVFB_PID" 2>/dev/null || ((SECONDS >= deadline)); then
-            sed 's/^/  xvfb: /' "$E2E_TMP/xvfb.log" >&2
+            tail -n 5 "$E2E_TMP/xvfb.log" | sed 's/^/  xvfb: /' >&2
             e2e_skip "Xvfb could not start"
         fi
         sleep 0.05
