@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QString>
+#include <QStringDecoder>
 
 #include <cstring>
 #include <optional>
@@ -51,6 +52,17 @@ constexpr char asciiLower(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// A name as compared regardless of case; empty when the bytes are no valid UTF-8, as
+// such names match only byte for byte.
+std::optional<QString> foldedName(QByteArrayView name)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(name);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text.toCaseFolded();
+}
+
 bool namesEqual(QByteArrayView a, QByteArrayView b)
 {
     if (a.size() == b.size()) {
@@ -63,7 +75,9 @@ bool namesEqual(QByteArrayView a, QByteArrayView b)
     // Names in other scripts are compared as text; plain ASCII needs no decoding.
     if (isAscii(a) && isAscii(b))
         return false;
-    return QString::compare(QString::fromUtf8(a), QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
+    const std::optional<QString> foldedA = foldedName(a);
+    const std::optional<QString> foldedB = foldedName(b);
+    return foldedA && foldedB && *foldedA == *foldedB;
 }
 
 enum class LineKind { Other, Section, Entry };
@@ -212,6 +226,13 @@ qint32 copyList(const QByteArray &items, char *buffer, qint32 size)
 {
     if (!buffer || size <= 0)
         return 0;
+    if (items.isEmpty()) {
+        // Two NULs even so: readers look for the empty item that ends the list.
+        buffer[0] = '\0';
+        if (size >= 2)
+            buffer[1] = '\0';
+        return 0;
+    }
     if (items.size() + 1 <= size) {
         if (!items.isEmpty())
             std::memcpy(buffer, items.constData(), static_cast<size_t>(items.size()));
@@ -380,17 +401,19 @@ qint32 GetPrivateProfileSectionNamesA(char *buffer, qint32 size, QByteArrayView 
 {
     const QByteArray data = readFile(fileName);
     QByteArray items;
-    QSet<QString> seen;
+    QSet<QByteArray> seen;
     LineReader reader(data);
     Line line;
     while (items.size() < size && reader.next(line)) {
         // An empty name would end the list early.
         if (line.kind != LineKind::Section || line.name.isEmpty())
             continue;
-        const QString folded = QString::fromUtf8(line.name).toCaseFolded();
-        if (seen.contains(folded))
+        // Valid UTF-8 never holds 0xFF: other names cannot collide with folded ones.
+        const std::optional<QString> folded = foldedName(line.name);
+        const QByteArray seenAs = folded ? folded->toUtf8() : '\xFF' + line.name.toByteArray();
+        if (seen.contains(seenAs))
             continue;
-        seen.insert(folded);
+        seen.insert(seenAs);
         items.append(line.name).append('\0');
     }
     return copyList(items, buffer, size);

@@ -42,8 +42,9 @@ qint32 WritePrivateProfileStringA(QByteArrayView section, QByteArrayView key, QB
                                   QByteArrayView fileName);
 
 // Fills buffer with the entries of the section, each "key=value" and NUL-ended, and one
-// more NUL after the last. A list that does not fit is cut and still ends with two NULs;
-// the result is then size - 2, else the bytes without the final NUL.
+// more NUL after the last; an empty list is two NULs. A list that does not fit is cut and
+// still ends with two NULs; the result is then size - 2, else the bytes without the final
+// NUL.
 qint32 GetPrivateProfileSectionA(QByteArrayView section, char *buffer, qint32 size,
                                  QByteArrayView fileName);
 

@@ -188,6 +188,10 @@ void TestProfile::readString_data()
                                                   << "A"_ba
                                                   << "k"_ba
                                                   << "1"_ba;
+    QTest::newRow("invalid UTF-8 names match byte for byte") << "[\xFF]\nk=1\n[\xFE]\nk=2\n"_ba
+                                                             << "\xFE"_ba
+                                                             << "k"_ba
+                                                             << "2"_ba;
     QTest::newRow("byte-order mark before first section") << "\xEF\xBB\xBF[A]\nk=1\n"_ba
                                                           << "A"_ba
                                                           << "k"_ba
@@ -469,9 +473,11 @@ void TestProfile::lists_data()
     QTest::newRow("names") << true << "k=0\n[A]\nx=1\n[b]\n"_ba << 100 << "A\0b\0\0"_ba << 4;
     QTest::newRow("names, duplicates once")
         << true << "[A]\n[B]\n[a]\n[ÄÖ]\n[äö]\n"_ba << 100 << "A\0B\0ÄÖ\0\0"_ba << 9;
+    QTest::newRow("names, invalid UTF-8 kept apart")
+        << true << "[\xFF]\n[\xFE]\n[\xff]\n"_ba << 100 << "\xFF\0\xFE\0\0"_ba << 4;
     QTest::newRow("names, empty name left out") << true << "[]\n[A]\n"_ba << 100 << "A\0\0"_ba << 2;
-    QTest::newRow("names, no section") << true << "k=1\n"_ba << 100 << "\0"_ba << 0;
-    QTest::newRow("names, missing file") << true << NoFile << 100 << "\0"_ba << 0;
+    QTest::newRow("names, no section") << true << "k=1\n"_ba << 100 << "\0\0"_ba << 0;
+    QTest::newRow("names, missing file") << true << NoFile << 100 << "\0\0"_ba << 0;
     QTest::newRow("names, exactly fitting")
         << true << "[Alpha]\n[Beta]\n"_ba << 12 << "Alpha\0Beta\0\0"_ba << 11;
     QTest::newRow("names, cut with two NULs")
@@ -484,8 +490,9 @@ void TestProfile::lists_data()
         << false << "[a]\nk=\"q\"\n"_ba << 100 << "k=\"q\"\0\0"_ba << 6;
     QTest::newRow("entries of first duplicate section")
         << false << "[A]\nx=1\n[a]\ny=2\n"_ba << 100 << "x=1\0\0"_ba << 4;
-    QTest::newRow("entries, empty section") << false << "[A]\n[B]\nk=1\n"_ba << 100 << "\0"_ba << 0;
-    QTest::newRow("entries, missing section") << false << "[B]\nk=1\n"_ba << 100 << "\0"_ba << 0;
+    QTest::newRow("entries, empty section")
+        << false << "[A]\n[B]\nk=1\n"_ba << 100 << "\0\0"_ba << 0;
+    QTest::newRow("entries, missing section") << false << "[B]\nk=1\n"_ba << 100 << "\0\0"_ba << 0;
     QTest::newRow("entries, cut with two NULs")
         << false << "[A]\nk=12345\nj=1\n"_ba << 6 << "k=12\0\0"_ba << 4;
 }

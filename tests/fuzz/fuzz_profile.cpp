@@ -1,0 +1,98 @@
+// Feeds arbitrary file contents to the profile routines, clsIniFile and the settings load.
+// Besides "no crash, no hang" it checks that a successful write reads back.
+#include "platform/profile.h"
+#include "settings/clsinifile.h"
+#include "settings/settingsfile.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+// The file each input is written to: given by the runner, else in memory-backed /dev/shm.
+QString scratchPath()
+{
+    const QString given = qEnvironmentVariable("DAPPLEWICK_FUZZ_SCRATCH");
+    if (!given.isEmpty())
+        return given;
+    const QString folder
+        = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    return folder + QStringLiteral("/dapplewick-fuzz-%1.ini").arg(getpid());
+}
+
+#define check(condition)                                                                           \
+    ((condition) ? void() : (std::fprintf(stderr, "check failed: %s\n", #condition), std::abort()))
+
+// The items of a NUL list as the routine left them.
+QList<QByteArray> items(const char *buffer)
+{
+    QList<QByteArray> list;
+    for (const char *item = buffer; *item; item += qstrlen(item) + 1)
+        list.append(QByteArray(item));
+    return list;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    static const QString path = scratchPath();
+    static const QByteArray file = path.toUtf8();
+    {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        out.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
+    }
+
+    static char names[4096];
+    static char entries[4096];
+    static char value[64];
+    Profile::GetPrivateProfileSectionNamesA(names, sizeof names, file);
+    const QList<QByteArray> sections = items(names);
+    for (const QByteArray &section : sections.first(qMin<qsizetype>(sections.size(), 4))) {
+        Profile::GetPrivateProfileSectionA(section, entries, sizeof entries, file);
+        const QList<QByteArray> list = items(entries);
+        for (const QByteArray &entry : list.first(qMin<qsizetype>(list.size(), 4))) {
+            const QByteArray key = entry.left(entry.indexOf('='));
+            const qint32 count
+                = Profile::GetPrivateProfileStringA(section, key, "", value, sizeof value, file);
+            check(count >= 0 && count < qint32(sizeof value) && value[count] == '\0');
+            Profile::GetPrivateProfileIntA(section, key, -1, file);
+        }
+        // A list cut to a small buffer still ends with its NUL.
+        const qint32 cut = Profile::GetPrivateProfileSectionA(section, entries, 5, file);
+        check(cut >= 0 && cut <= 4 && entries[cut] == '\0'
+              && (cut == 4 || entries[cut + 1] == '\0'));
+    }
+
+    clsIniFile ini;
+    ini.setPFileName(path);
+    QStringList list;
+    ini.mEmnumSection(list);
+    ini.setPSection(QStringLiteral("Record"));
+    ini.mEnumSectionString(list);
+    ini.mGetString(QStringLiteral("PicRecord1"));
+    ini.mGetInteger(QStringLiteral("PicRecord1"));
+    const StoredSettings settings = SettingsFile::load(path);
+    check(settings.red >= 0 && settings.red <= 255);
+    for (const ColorValue record : settings.records)
+        check(record >= 0 && record <= 0xFFFFFF);
+
+    // A write into an existing section and into a new one both read back.
+    const QByteArray section = sections.isEmpty() ? QByteArray("Window") : sections.front();
+    for (const QByteArray &target : {section, QByteArray("FuzzNew")}) {
+        if (Profile::WritePrivateProfileStringA(target, "Top", "f 123", file) == 0)
+            continue;
+        const qint32 count
+            = Profile::GetPrivateProfileStringA(target, "Top", "", value, sizeof value, file);
+        check(QByteArray(value, count) == "f 123");
+    }
+    return 0;
+}
