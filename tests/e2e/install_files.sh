@@ -1,0 +1,56 @@
+#!/bin/bash
+# `cmake --install` into a temporary prefix lays out what a desktop needs, and the desktop's
+# own validators accept the desktop entry and the AppStream entry. Installs nothing itself;
+# skips (77) when desktop-file-validate or appstreamcli is missing.
+#
+#   install_files.sh BUILD_FOLDER VERSION
+# shellcheck source=tests/e2e/install_lib.sh
+source "$(dirname "$0")/install_lib.sh"
+install_standalone install_files
+build=${1:?build folder}
+version=${2:?version}
+for tool in desktop-file-validate appstreamcli; do
+    command -v "$tool" >/dev/null || e2e_skip "$tool is not installed (desktop-file-utils, appstream)"
+done
+
+prefix=$INST_TMP/prefix
+install_into "$build" "$prefix"
+desktop=$prefix/share/applications/dapplewick.desktop
+metainfo=$prefix/share/metainfo/io.github.dapplewick.metainfo.xml
+readme=$prefix/share/doc/dapplewick/readme.txt
+
+e2e_expect test -x "$prefix/bin/dapplewick"
+e2e_expect test -s "$readme"
+e2e_expect test -s "$prefix/share/icons/hicolor/scalable/apps/dapplewick.svg"
+for size in 16 32 48; do
+    png=$prefix/share/icons/hicolor/${size}x${size}/apps/dapplewick.png
+    e2e_expect test -s "$png" || continue
+    # A PNG of the wrong size in a size folder is what the build tool exists to prevent.
+    if command -v file >/dev/null; then
+        e2e_expect_eq "PNG image data, $size x $size" "$(file -b "$png" | cut -d, -f1-2)" \
+            "${size}x${size} icon"
+    fi
+done
+
+# The validators, with their messages in the log either way.
+e2e_expect desktop-file-validate "$desktop"
+e2e_expect appstreamcli validate --no-net --pedantic "$metainfo"
+# The tree check also finds the launchable's desktop entry and the icon in the prefix.
+e2e_expect appstreamcli validate-tree --no-net "$prefix"
+
+# The entry launches what was installed, under the icon name the window uses, and a task
+# bar matches the window's class (WM_CLASS "dapplewick", "dapplewick") to it.
+e2e_expect_eq dapplewick "$(desktop_value "$desktop" Exec)" "Exec"
+e2e_expect_eq dapplewick "$(desktop_value "$desktop" Icon)" "Icon"
+e2e_expect_eq false "$(desktop_value "$desktop" Terminal)" "Terminal"
+e2e_expect_eq "Graphics;Utility;" "$(desktop_value "$desktop" Categories)" "Categories"
+e2e_expect_eq dapplewick "$(desktop_value "$desktop" StartupWMClass)" "StartupWMClass"
+e2e_expect_eq ソメトリ "$(desktop_value "$desktop" 'Name[ja]')" "Japanese name"
+for key in Name GenericName Comment 'GenericName[ja]' 'Comment[ja]'; do
+    e2e_expect test -n "$(desktop_value "$desktop" "$key")"
+done
+
+# The AppStream entry names the installed desktop entry and this build's version.
+e2e_expect grep -q '<launchable type="desktop-id">dapplewick.desktop</launchable>' "$metainfo"
+e2e_expect grep -q "<release version=\"$version\"" "$metainfo"
+e2e_done
