@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034  # E2E_EXIT_STATUS is read by the test scripts
 # Helpers on top of lib.sh for the tests of the window's lifetime, its stacking layer and its
 # commands: ending through the menu, reading the settings file, the window manager's layer and
 # stacking order, and the program's message boxes. Source it after lib.sh.
