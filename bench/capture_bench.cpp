@@ -86,7 +86,7 @@ qint64 resetPeak()
 // This client's X resources as xrestop counts them (windows, pixmaps, GCs, cursors ... and
 // the ones it has no name for), or -1 without xrestop. The client is found by its resource
 // base, which is the same on every connection-wide id it makes.
-int xResources()
+int xResources(QByteArray *detail = nullptr)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection())
@@ -114,6 +114,8 @@ int xResources()
                 total = 0;
         } else if (ours && counted.contains(key)) {
             total += value.toInt();
+            if (detail && value.toInt() != 0)
+                *detail += QByteArray(key).replace(' ', '_') + '=' + value + ' ';
         }
     }
     return total;
@@ -289,16 +291,19 @@ int main(int argc, char **argv)
     runCapture({});
     malloc_trim(0);
     const qint64 rssFirst = statusKiB("VmRSS");
-    const int xFirst = xResources();
+    QByteArray xFirstDetail, xLastDetail;
+    const int xFirst = xResources(&xFirstDetail);
     for (int i = 1; i < leakRuns; ++i)
         runCapture({});
     malloc_trim(0);
     const qint64 rssLast = statusKiB("VmRSS");
-    const int xLast = xResources();
+    const int xLast = xResources(&xLastDetail);
     print("leak_runs", leakRuns);
     print("rss_first_kib", double(rssFirst));
     print("rss_last_kib", double(rssLast));
     print("x_resources_first", xFirst);
     print("x_resources_last", xLast);
+    std::printf("x_resources_first_kinds %s\nx_resources_last_kinds %s\n", xFirstDetail.constData(),
+                xLastDetail.constData());
     return 0;
 }

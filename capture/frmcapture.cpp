@@ -38,7 +38,10 @@ constexpr QPoint PipetteHotSpot(16, 16);
 
 QCursor pipetteCursor()
 {
-    return QCursor(Images::pointer101(), PipetteHotSpot.x(), PipetteHotSpot.y());
+    // One cursor for the whole run: Qt keeps an X cursor per picture it is given, so a
+    // picture loaded afresh for each capture would leave X cursors behind.
+    static const QCursor cursor(Images::pointer101(), PipetteHotSpot.x(), PipetteHotSpot.y());
+    return cursor;
 }
 
 QLabel *makeReadoutLabel(QWidget *parent, const QString &name, double widthTwips)
