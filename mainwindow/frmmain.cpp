@@ -7,6 +7,7 @@
 #include "mainwindow/picturebox.h"
 #include "platform/appinfo.h"
 #include "platform/fonts.h"
+#include "platform/framemargins.h"
 #include "platform/qtcolor.h"
 #include "platform/shell.h"
 #include "platform/stacking.h"
@@ -114,6 +115,8 @@ frmMain::frmMain(const QString &ownFolder, QWidget *parent)
     createMenus();
     createControls();
     setTabOrder();
+    // A fixed border: the window manager offers no resizing (and frames it accordingly).
+    setFixedSize(sizeHint());
     Load();
 }
 
@@ -307,10 +310,11 @@ void frmMain::Load()
     const StoredSettings stored = SettingsFile::load(SettingsFile::settingsPath(m_folder));
 
     // The largest place, in twips, at which the window still lies wholly on the screen.
-    adjustSize();
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->geometry().size() : QSize();
-    const QSize outer = frameGeometry().size();
+    // Not shown yet, the window has no frame of its own to measure; ask for the one it will get.
+    m_expectedFrame = FrameMargins::expected(this);
+    const QSize outer = frameGeometry().size().grownBy(m_expectedFrame);
     const auto roundEven = [](double twips) {
         return static_cast<qint32>(std::nearbyint(twips));
     };
@@ -322,7 +326,6 @@ void frmMain::Load()
         CenterWindow(maxTop, maxLeft);
     else
         moveToTwips(storedTop, storedLeft);
-    setFixedSize(sizeHint());
 
     m_scrollRed->setValue(stored.red);
     m_scrollGreen->setValue(stored.green);
@@ -344,7 +347,13 @@ void frmMain::CenterWindow(qint32 maxTop, qint32 maxLeft)
 
 void frmMain::moveToTwips(qint32 top, qint32 left)
 {
-    move(Twips::toPixelsX(left), Twips::toPixelsY(top));
+    const QPoint place(Twips::toPixelsX(left), Twips::toPixelsY(top));
+    // The place is the frame's. Once the native window exists, before it is framed
+    // QWidget::move() places the client, so step over the frame it will get.
+    if (windowHandle())
+        move(place + QPoint(m_expectedFrame.left(), m_expectedFrame.top()));
+    else
+        move(place);
 }
 
 PictureBox *frmMain::picRecord(int index) const

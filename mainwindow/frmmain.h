@@ -92,6 +92,8 @@ private:
     void updateRecordView(int index);
 
     QString m_folder;
+    // The window manager's frame, as announced before the first show.
+    QMargins m_expectedFrame;
     bool m_ended = false;
 
     PictureBox *m_client = nullptr;
