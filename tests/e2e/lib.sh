@@ -106,7 +106,7 @@ e2e_init()
     unset WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
     export QT_AUTO_SCREEN_SCALE_FACTOR=0 QT_ENABLE_HIGHDPI_SCALING=0
     # Sanitizer builds: leaks of system libraries are not ours; ours still fail the exit status.
-    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$E2E_LIBDIR/lsan.supp:print_suppressions=0}
+    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$E2E_LIBDIR/../lsan.supp:print_suppressions=0}
 }
 
 # e2e__wait_exit PID SECONDS: true once PID has gone.
