@@ -360,7 +360,11 @@ qint32 WritePrivateProfileStringA(QByteArrayView section, QByteArrayView key, QB
     } else {
         const qsizetype insertAt = location.sectionFound ? location.insertAt : data.size();
         text.append(QByteArrayView(data).first(insertAt));
-        if (!text.isEmpty() && !text.endsWith('\n'))
+        // A last line without its break gets one. A lone CR there already ended the line for
+        // the reader, so only the LF that makes it whole is added.
+        if (text.endsWith('\r'))
+            text.append('\n');
+        else if (!text.isEmpty() && !text.endsWith('\n'))
             text.append(eol);
         if (!location.sectionFound)
             text.append('[').append(section).append(']').append(eol);

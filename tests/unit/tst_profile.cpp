@@ -1,6 +1,6 @@
 #include "platform/profile.h"
 
-#include "readonlyfolder.h"
+#include "testfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,23 +21,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QByteArray NoFile; // a null text: the file is not created
-
-QByteArray fileText(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void putFile(const QString &path, const QByteArray &text)
-{
-    if (text.isNull())
-        return;
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(text), text.size());
-}
 
 // The two texts the saving child alternates between: large enough that a kill can land
 // in the middle of writing one.
@@ -310,6 +293,11 @@ void TestProfile::write_data()
                                           << "k"_ba
                                           << "22"_ba
                                           << "[A]\r\nk=22\r\nj=2\r\n"_ba;
+    QTest::newRow("last line ends in a lone CR") << "; c\r\n[A \"1 \r"_ba
+                                                 << "A \"1"_ba
+                                                 << "k"_ba
+                                                 << "v"_ba
+                                                 << "; c\r\n[A \"1 \r\nk=v\r\n"_ba;
     QTest::newRow("quoted value replaced whole") << "[A]\nk=\"a\"\n"_ba
                                                  << "A"_ba
                                                  << "k"_ba
