@@ -40,7 +40,8 @@ E2E_WID=
 E2E_EXIT_STATUS=
 E2E_FAILURES=0
 
-e2e_log() { printf '[%s] %s\n' "$E2E_NAME" "$*" >&2; }
+# shellcheck source=tests/e2e/checks.sh
+source "$E2E_LIBDIR/checks.sh"
 
 # Stops everything we started, youngest first, and removes the temporary folder.
 e2e_cleanup()
@@ -64,19 +65,6 @@ e2e_cleanup()
         fi
     fi
     exit "$status"
-}
-
-e2e_skip()
-{
-    e2e_log "SKIP: $*"
-    exit 77
-}
-
-e2e_fatal()
-{
-    e2e_log "FAIL: $*"
-    e2e_dump_app_log
-    exit 1
 }
 
 # e2e_init PROGRAM PIXEL_HELPER: checks the tools, makes the temporary folder, sets the traps.
@@ -273,12 +261,20 @@ e2e_dump_app_log()
 # (it is killed then). Call it directly, not in $(...), or the status is lost.
 e2e_close_app()
 {
-    local limit=${1:-$E2E_TIMEOUT}
-    E2E_EXIT_STATUS=
     [[ -n $E2E_PID ]] || return 1
     [[ -n $E2E_WID ]] && e2e__x "$E2E_PIXEL" close "$E2E_WID" >/dev/null
+    e2e_wait_app_exit "${1:-$E2E_TIMEOUT}" "close"
+}
+
+# e2e_wait_app_exit SECONDS WHAT: waits for the program to end after WHAT asked it to, leaving
+# its exit status in E2E_EXIT_STATUS; false (and the program killed) if it did not end in time.
+e2e_wait_app_exit()
+{
+    local limit=$1
+    E2E_EXIT_STATUS=
+    [[ -n $E2E_PID ]] || return 1
     if ! e2e__wait_exit "$E2E_PID" "$limit"; then
-        e2e_log "the program did not end within ${limit}s after close"
+        e2e_log "the program did not end within ${limit}s after $2"
         e2e_stop_app_hard
         return 1
     fi
@@ -447,42 +443,4 @@ e2e_click_area()
 e2e_key()
 {
     e2e__x xdotool key --clearmodifiers --delay 50 "$@" >/dev/null
-}
-
-# --- checks ---------------------------------------------------------------------------------
-
-# e2e_expect_eq EXPECTED ACTUAL WHAT: records a failure but lets the test go on.
-e2e_expect_eq()
-{
-    if [[ $1 == "$2" ]]; then
-        e2e_log "ok: $3 ($2)"
-        return 0
-    fi
-    ((++E2E_FAILURES))
-    e2e_log "FAIL: $3: expected '$1', got '$2'"
-    return 1
-}
-
-# e2e_expect COMMAND... : records a failure when COMMAND fails.
-e2e_expect()
-{
-    if "$@"; then
-        e2e_log "ok: $*"
-        return 0
-    fi
-    ((++E2E_FAILURES))
-    e2e_log "FAIL: $*"
-    return 1
-}
-
-# e2e_done: the end of a test; exit 1 if any check failed.
-e2e_done()
-{
-    if ((E2E_FAILURES > 0)); then
-        e2e_log "$E2E_FAILURES check(s) failed"
-        e2e_dump_app_log
-        exit 1
-    fi
-    e2e_log "passed"
-    exit 0
 }

@@ -33,19 +33,9 @@ lt_wait_popups_gone() { e2e_wait_for "${1:-5}" lt__fewer_windows 1; }
 # end like e2e_close_app does and leaves the exit status in E2E_EXIT_STATUS.
 lt_exit_by_menu()
 {
-    local limit=${1:-$E2E_TIMEOUT}
-    E2E_EXIT_STATUS=
     [[ -n $E2E_PID ]] || return 1
     lt_menu alt+f e
-    if ! e2e__wait_exit "$E2E_PID" "$limit"; then
-        e2e_log "the program did not end within ${limit}s after the exit command"
-        e2e_stop_app_hard
-        return 1
-    fi
-    E2E_EXIT_STATUS=0
-    wait "$E2E_PID" 2>/dev/null || E2E_EXIT_STATUS=$?
-    E2E_PID='' E2E_WID=''
-    return 0
+    e2e_wait_app_exit "${1:-$E2E_TIMEOUT}" "the exit command"
 }
 
 # lt_ini_value FILE SECTION KEY: the value text of the first such key, names compared without

@@ -1,6 +1,6 @@
 #include "settings/clsinifile.h"
 
-#include "readonlyfolder.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,25 +8,6 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QByteArray fileText(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void putFile(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(text), text.size());
-}
-
-} // namespace
 
 class TestClsIniFile : public QObject
 {

@@ -1,7 +1,7 @@
 #include "settings/settingsfile.h"
 
 #include "colour/recordlist.h"
-#include "readonlyfolder.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,21 +16,6 @@ using namespace Qt::StringLiterals;
 Q_DECLARE_METATYPE(StoredSettings)
 
 namespace {
-
-QByteArray fileText(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void putFile(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(text), text.size());
-}
 
 // Every field on one line, so that a failed comparison shows what differs.
 QString describe(const StoredSettings &s)

@@ -3,8 +3,29 @@
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QTest>
 
 #include <unistd.h>
+
+// Reads a whole file; empty when it cannot be read.
+inline QByteArray fileText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// Writes a whole file; a failure fails the test that calls it. A null text writes nothing:
+// the file is left absent.
+inline void putFile(const QString &path, const QByteArray &text)
+{
+    if (text.isNull())
+        return;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(text), text.size());
+}
 
 // Makes a folder unwritable for the test's lifetime. Permissions do not stop root, so
 // there the folder is made immutable instead, where the file system allows it.

@@ -1,0 +1,60 @@
+# shellcheck shell=bash
+# Recording checks without stopping at the first failure, for every end-to-end and install
+# test. A test that starts the program defines e2e_dump_app_log (lib.sh), which a failure
+# then shows.
+
+E2E_NAME=${E2E_NAME:-$(basename "${0%.sh}")}
+E2E_FAILURES=${E2E_FAILURES:-0}
+
+e2e_log() { printf '[%s] %s\n' "$E2E_NAME" "$*" >&2; }
+
+e2e__dump_log_if_any() { ! declare -F e2e_dump_app_log >/dev/null || e2e_dump_app_log; }
+
+e2e_skip()
+{
+    e2e_log "SKIP: $*"
+    exit 77
+}
+
+e2e_fatal()
+{
+    e2e_log "FAIL: $*"
+    e2e__dump_log_if_any
+    exit 1
+}
+
+# e2e_expect_eq EXPECTED ACTUAL WHAT: records a failure but lets the test go on.
+e2e_expect_eq()
+{
+    if [[ $1 == "$2" ]]; then
+        e2e_log "ok: $3 ($2)"
+        return 0
+    fi
+    ((++E2E_FAILURES))
+    e2e_log "FAIL: $3: expected '$1', got '$2'"
+    return 1
+}
+
+# e2e_expect COMMAND... : records a failure when COMMAND fails.
+e2e_expect()
+{
+    if "$@"; then
+        e2e_log "ok: $*"
+        return 0
+    fi
+    ((++E2E_FAILURES))
+    e2e_log "FAIL: $*"
+    return 1
+}
+
+# e2e_done: the end of a test; exit 1 if any check failed.
+e2e_done()
+{
+    if ((E2E_FAILURES > 0)); then
+        e2e_log "$E2E_FAILURES check(s) failed"
+        e2e__dump_log_if_any
+        exit 1
+    fi
+    e2e_log "passed"
+    exit 0
+}
