@@ -1,7 +1,8 @@
 #!/bin/bash
 # shellcheck disable=SC2119  # helpers take optional arguments of their own
 # Takes the README's screenshot: the program's window, frame included, on a private X server
-# (Xvfb) with openbox, started from a fresh folder so it shows its first-start state.
+# (Xvfb) with openbox, started from a fresh folder that holds a small settings file: an
+# orange colour and a few colours in the history, as a person would have it after a while.
 #
 #   scripts/screenshot.sh [BUILD_DIR] [OUTPUT.png]
 #
@@ -27,11 +28,28 @@ e2e_init "$build/dapplewick" "$build/tests/e2e/e2e_pixel"
 e2e_start_x
 # Keep the pointer off the window so that no button shows its hover look.
 e2e__x xdotool mousemove 1000 700 >/dev/null
-e2e_start_app
+e2e_prepare_app
+cat >"$E2E_APPDIR/Dapplewick.ini" <<'INI'
+[Color]
+Red=255
+Green=128
+Blue=0
+[View]
+WindowFront=0
+[Copy]
+AutoCopy=0
+[Record]
+PicRecord1= 33023
+PicRecord2= 11829830
+PicRecord3= 3329330
+PicRecord4= 14381203
+PicRecord5= 2763429
+INI
+e2e_launch_app
 
-# Painted: the background (white on a first start) shows left of the bands.
-[[ $(e2e_wait_area_pixel 8 120 "255 255 255" 10) == "255 255 255" ]] \
-    || e2e_log "warning: the background is not white; taking the picture anyway"
+# Painted: the background (the stored orange) shows left of the bands.
+[[ $(e2e_wait_area_pixel 8 120 "255 128 0" 10) == "255 128 0" ]] \
+    || e2e_log "warning: the background is not orange; taking the picture anyway"
 sleep 0.5
 
 read -r x y w h < <(e2e_frame_geometry) || e2e_fatal "no window geometry"
