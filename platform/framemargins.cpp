@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 
@@ -25,18 +26,26 @@ struct FreeDeleter
 };
 template<typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+// Asks for all names before reading any answer: one round trip to the server, not one each.
+template<std::size_t N>
+std::array<xcb_atom_t, N> internAtoms(xcb_connection_t *connection,
+                                      const std::array<const char *, N> &names)
 {
-    const auto cookie = xcb_intern_atom(connection, 1, quint16(qstrlen(name)), name);
-    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::array<xcb_intern_atom_cookie_t, N> cookies {};
+    for (std::size_t i = 0; i < N; ++i)
+        cookies[i] = xcb_intern_atom(connection, 1, quint16(qstrlen(names[i])), names[i]);
+    std::array<xcb_atom_t, N> atoms {};
+    for (std::size_t i = 0; i < N; ++i) {
+        const Reply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(connection, cookies[i], nullptr));
+        atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    return atoms;
 }
 
-bool windowManagerOffers(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t feature)
+bool windowManagerOffers(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t supported,
+                         xcb_atom_t feature)
 {
-    const xcb_atom_t supported = internAtom(connection, "_NET_SUPPORTED");
-    if (supported == XCB_ATOM_NONE)
-        return false;
     const auto cookie = xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 4096);
     const Reply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(connection, cookie, nullptr));
@@ -71,10 +80,10 @@ QMargins expected(QWidget *window)
     if (!window || !connection)
         return {};
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const xcb_atom_t request = internAtom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = internAtom(connection, "_NET_FRAME_EXTENTS");
-    if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE
-        || !windowManagerOffers(connection, root, request))
+    const auto [supported, request, extents] = internAtoms<3>(
+        connection, {"_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS"});
+    if (supported == XCB_ATOM_NONE || request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE
+        || !windowManagerOffers(connection, root, supported, request))
         return {};
 
     // The native window exists from here on, unmapped, with its decoration hints set.
