@@ -9,6 +9,7 @@
 // Prints "key value" lines; bench/run_capture_bench.sh turns them into ratios.
 
 #include "capture/frmcapture.h"
+#include "platform/screenpixmap.h"
 #include "platform/screensnapshot.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
@@ -38,6 +40,31 @@ namespace {
 
 const QRect ToolPictureRect(180, 60, 33, 17);
 const QRect SBarRect(20, 240, 250, 20);
+
+// Vertical stripes of colour on the root window, for the readout: clear of the swatch and
+// the labels, each a colour of its own.
+constexpr int Stripes = 200;
+constexpr int StripeWidth = 4;
+constexpr int StripeY = 120;
+
+void paintRootStripes()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t *c = x11->connection();
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, screen->root, 0, nullptr);
+    for (int i = 0; i < Stripes; ++i) {
+        const quint32 pixel = quint32(i) << 16 | quint32(255 - i) << 8 | quint32(i * 7 % 256);
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &pixel);
+        const xcb_rectangle_t r = {qint16(i * StripeWidth), StripeY - 10, StripeWidth, 20};
+        xcb_poly_fill_rectangle(c, screen->root, gc, 1, &r);
+    }
+    xcb_free_gc(c, gc);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
 
 double median(std::vector<double> values)
 {
@@ -123,7 +150,10 @@ int xResources(QByteArray *detail = nullptr)
 
 // One capture command as the main window runs it: the overlay is made, loads (grabs) and
 // shows itself; onShown runs once its frozen picture has reached the screen, then it closes.
-// Returns the milliseconds from the command to the picture on the screen.
+// Returns the milliseconds from the command to the picture on the screen. With the picture in
+// this process that is the first paint, flushed; with it on the X server (the window's
+// background, which the server draws before it reports the window exposed), the first
+// exposure.
 double runCapture(const std::function<QImage()> &snapshot,
                   const std::function<void(frmCapture &)> &onShown = {})
 {
@@ -135,15 +165,23 @@ double runCapture(const std::function<QImage()> &snapshot,
     struct FirstPaint : QObject
     {
         std::function<void()> then;
-        bool eventFilter(QObject *, QEvent *event) override
+        frmCapture *overlay = nullptr;
+        bool eventFilter(QObject *watched, QEvent *event) override
         {
-            if (event->type() == QEvent::Paint && then) {
+            if (!then)
+                return false;
+            if (overlay->onServer()) {
+                if (event->type() == QEvent::Expose && watched == overlay->windowHandle()
+                    && overlay->windowHandle()->isExposed())
+                    QTimer::singleShot(0, this, std::exchange(then, {}));
+            } else if (event->type() == QEvent::Paint && watched == overlay) {
                 // The paint is flushed to the window right after this event; look once it is.
                 QTimer::singleShot(0, this, std::exchange(then, {}));
             }
             return false;
         }
     } firstPaint;
+    firstPaint.overlay = &overlay;
     firstPaint.then = [&] {
         syncServer();
         shownMs = msSince(timer);
@@ -151,9 +189,11 @@ double runCapture(const std::function<QImage()> &snapshot,
             onShown(overlay);
         overlay.close();
     };
-    overlay.installEventFilter(&firstPaint);
+    // The overlay's window is made in its load step: watch everything.
+    qApp->installEventFilter(&firstPaint);
     QTimer::singleShot(10000, &overlay, [&] { overlay.close(); });
     overlay.exec();
+    qApp->removeEventFilter(&firstPaint);
     return shownMs;
 }
 
@@ -186,16 +226,21 @@ int main(int argc, char **argv)
     {
         ScreenSnapshot probe;
         std::printf("method %s\n",
-                    probe.method() == ScreenSnapshot::Method::SharedMemory ? "shared-memory"
-                                                                           : "qt-grab");
+                    ScreenPixmap::available()                                    ? "server-pixmap"
+                        : probe.method() == ScreenSnapshot::Method::SharedMemory ? "shared-memory"
+                                                                                 : "qt-grab");
     }
+    const auto shmImage = [] {
+        return ScreenSnapshot::grab();
+    };
 
     // Warm-up: the first capture loads fonts, the pointer picture and the window's pieces.
     runCapture({});
     runCapture([screen] { return screen->grabWindow(0).toImage(); });
 
     // Baselines, interleaved with the measured captures so that all see the same machine.
-    std::vector<double> memcpyMs, freshMemcpyMs, qtGrabMs, shmGrabMs, captureMs, qtCaptureMs;
+    std::vector<double> memcpyMs, freshMemcpyMs, qtGrabMs, shmGrabMs, pixmapCopyMs, captureMs,
+        shmCaptureMs, qtCaptureMs;
     {
         std::vector<unsigned char> from(frameBytes, 1), to(frameBytes, 2);
         for (int i = 0; i < runs; ++i) {
@@ -229,7 +274,16 @@ int main(int argc, char **argv)
             const QImage shm = ScreenSnapshot::grab();
             shmGrabMs.push_back(msSince(t));
 
+            t.start();
+            {
+                ScreenPixmap frozen;
+                frozen.copyScreen();
+            }
+            syncServer();
+            pixmapCopyMs.push_back(msSince(t));
+
             captureMs.push_back(runCapture({}));
+            shmCaptureMs.push_back(runCapture(shmImage));
             qtCaptureMs.push_back(runCapture([screen] { return screen->grabWindow(0).toImage(); }));
         }
     }
@@ -237,34 +291,55 @@ int main(int argc, char **argv)
     print("fresh_memcpy_ms", median(freshMemcpyMs));
     print("qt_grab_ms", median(qtGrabMs));
     print("shm_grab_ms", median(shmGrabMs));
+    print("pixmap_copy_ms", median(pixmapCopyMs));
     print("capture_ms", median(captureMs));
+    print("shm_capture_ms", median(shmCaptureMs));
     print("qt_capture_ms", median(qtCaptureMs));
 
     // One pointer move: the handler alone, and the handler with the swatch and labels
-    // repainted and on the screen.
-    std::vector<double> moveMs, moveShownMs;
-    runCapture({}, [&](frmCapture &overlay) {
-        const QList<QWidget *> readout = {overlay.PicCapture(), overlay.labRGB(), overlay.labHEX()};
-        for (int i = 0; i < 2000; ++i) {
-            const QPointF at(10 + i % 400, 10 + (i * 7) % 300);
-            QMouseEvent move(QEvent::MouseMove, at, overlay.mapToGlobal(at), Qt::NoButton,
-                             Qt::NoButton, Qt::NoModifier);
-            QElapsedTimer t;
-            t.start();
-            QCoreApplication::sendEvent(&overlay, &move);
-            moveMs.push_back(msSince(t));
-            if (i % 10 == 0) {
+    // repainted (as the event loop does it) and on the screen; for the picture on the server
+    // and for one in this process. Every move lands on another stripe of colour, so that
+    // every move changes what the swatch and labels show (painted afresh for each capture:
+    // an overlay closing over the root leaves only the root's background behind).
+    auto readout = [&](const std::function<QImage()> &snapshot, const char *handlerKey,
+                       const char *shownKey) {
+        paintRootStripes();
+        std::vector<double> moveMs, moveShownMs;
+        struct PaintCounter : QObject
+        {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        constexpr int Moves = 1000;
+        runCapture(snapshot, [&](frmCapture &overlay) {
+            for (QWidget *w : {static_cast<QWidget *>(overlay.PicCapture()),
+                               static_cast<QWidget *>(overlay.labRGB()),
+                               static_cast<QWidget *>(overlay.labHEX())})
+                w->installEventFilter(&counter);
+            for (int i = 0; i < Moves; ++i) {
+                const QPointF at(StripeWidth / 2 + StripeWidth * (i % Stripes), StripeY);
+                QMouseEvent move(QEvent::MouseMove, at, overlay.mapToGlobal(at), Qt::NoButton,
+                                 Qt::NoButton, Qt::NoModifier);
+                QElapsedTimer t;
                 t.start();
                 QCoreApplication::sendEvent(&overlay, &move);
-                for (QWidget *w : readout)
-                    w->repaint();
+                moveMs.push_back(msSince(t));
+                QCoreApplication::processEvents();
                 syncServer();
                 moveShownMs.push_back(msSince(t));
             }
-        }
-    });
-    print("move_ms", median(moveMs));
-    print("move_shown_ms", median(moveShownMs));
+        });
+        print(handlerKey, median(moveMs));
+        print(shownKey, median(moveShownMs));
+        // Three, if each move repainted exactly the swatch and the two labels.
+        std::printf("%s_paints_per_move %.2f\n", handlerKey, double(counter.paints) / Moves);
+    };
+    readout({}, "move_ms", "move_shown_ms");
+    readout(shmImage, "shm_move_ms", "shm_move_shown_ms");
 
     // Peak memory of one capture above what was resident before it, for each path.
     auto peakKiB = [&](const std::function<QImage()> &snapshot) {
@@ -277,6 +352,7 @@ int main(int argc, char **argv)
         return median(peaks) * 1024.0 / double(frameBytes);
     };
     print("capture_peak_frames", peakKiB({}));
+    print("shm_capture_peak_frames", peakKiB(shmImage));
     print("qt_capture_peak_frames", peakKiB([screen] { return screen->grabWindow(0).toImage(); }));
     {
         const qint64 before = resetPeak();

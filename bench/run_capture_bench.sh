@@ -2,8 +2,10 @@
 # Capture benchmark: for each Xvfb screen size (with openbox, as the program meets it), the
 # time from the capture command to the overlay showing the frozen picture, one pointer-move
 # readout and the peak memory of a capture, as ratios to baselines measured in the same run:
-# a plain memcpy of one frame (warm and into fresh memory) and Qt's own screen grab. Then 200
-# captures in a row, for growth of memory and X resources (xrestop, when installed).
+# a plain memcpy of one frame (warm and into fresh memory) and Qt's own screen grab; beside the
+# capture (the picture kept on the X server), the same overlay showing an image grabbed through
+# shared memory and one grabbed by Qt. Then 200 captures in a row, for growth of memory and X
+# resources (xrestop, when installed).
 #
 #   bench/run_capture_bench.sh [--runs N] [--leak-runs N] [--build DIR] [SIZE ...]
 #
@@ -51,11 +53,14 @@ for size in "${sizes[@]}"; do
             m = v["memcpy_ms"]; f = v["fresh_memcpy_ms"]; q = v["qt_grab_ms"]
             printf "%s (%s, %.1f MiB a frame), medians of %d runs\n", size, v["method"], v["frame_mib"], runs
             printf "  baselines: memcpy %.2f ms, into fresh memory %.2f ms, Qt grab alone %.2f ms (%.1f x memcpy)\n", m, f, q, q / m
-            printf "  snapshot grab alone       %8.2f ms  %5.1f x memcpy  %5.2f x fresh memcpy\n", v["shm_grab_ms"], v["shm_grab_ms"] / m, v["shm_grab_ms"] / f
+            printf "  server pixmap copy alone  %8.2f ms  %5.1f x memcpy  %5.2f x fresh memcpy\n", v["pixmap_copy_ms"], v["pixmap_copy_ms"] / m, v["pixmap_copy_ms"] / f
+            printf "  shared-memory grab alone  %8.2f ms  %5.1f x memcpy  %5.2f x fresh memcpy\n", v["shm_grab_ms"], v["shm_grab_ms"] / m, v["shm_grab_ms"] / f
             printf "  capture to picture shown  %8.2f ms  %5.1f x memcpy  %5.2f x fresh memcpy  %5.2f x Qt grab\n", v["capture_ms"], v["capture_ms"] / m, v["capture_ms"] / f, v["capture_ms"] / q
+            printf "  same, shared-memory image %8.2f ms  %5.1f x memcpy\n", v["shm_capture_ms"], v["shm_capture_ms"] / m
             printf "  same through Qt grab      %8.2f ms  %5.1f x memcpy\n", v["qt_capture_ms"], v["qt_capture_ms"] / m
-            printf "  pointer-move readout      %8.4f ms handler, %.4f ms with the swatch and labels on the screen\n", v["move_ms"], v["move_shown_ms"]
-            printf "  peak extra memory         %8.2f frames (through Qt grab %.2f, Qt grab alone %.2f)\n", v["capture_peak_frames"], v["qt_capture_peak_frames"], v["qt_grab_peak_frames"]
+            printf "  pointer-move readout      %8.4f ms handler, %.4f ms with the swatch and labels on the screen (%.2f paints a move)\n", v["move_ms"], v["move_shown_ms"], v["move_ms_paints_per_move"]
+            printf "  same, shared-memory image %8.4f ms handler, %.4f ms with the swatch and labels on the screen (%.2f paints a move)\n", v["shm_move_ms"], v["shm_move_shown_ms"], v["shm_move_ms_paints_per_move"]
+            printf "  peak extra memory         %8.2f frames (shared-memory image %.2f, through Qt grab %.2f, Qt grab alone %.2f)\n", v["capture_peak_frames"], v["shm_capture_peak_frames"], v["qt_capture_peak_frames"], v["qt_grab_peak_frames"]
             printf "  %d captures: RSS %d -> %d KiB, X resources %d -> %d\n", v["leak_runs"], v["rss_first_kib"], v["rss_last_kib"], v["x_resources_first"], v["x_resources_last"]
         }' <<<"$out"
 done

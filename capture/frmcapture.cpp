@@ -1,6 +1,7 @@
 #include "capture/frmcapture.h"
 
 #include "platform/fonts.h"
+#include "platform/screenpixmap.h"
 #include "platform/screensnapshot.h"
 #include "platform/twips.h"
 #include "platform/windowhints.h"
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 
 #include <cmath>
 #include <utility>
@@ -44,9 +46,26 @@ QCursor pipetteCursor()
     return cursor;
 }
 
-QLabel *makeReadoutLabel(QWidget *parent, const QString &name, double widthTwips)
+// With the picture on the X server the overlay has no buffer to paint its controls into, so
+// each is a small window of its own, placed inside the overlay's window (see Form_Load). The
+// server lets presses and moves through them to the overlay, and they never take the focus.
+constexpr Qt::WindowFlags OwnWindowFlags = Qt::Window | Qt::FramelessWindowHint
+    | Qt::BypassWindowManagerHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus;
+
+// The overlay itself for a control drawn on it, none for a control in a window of its own.
+QWidget *controlParent(QWidget *overlay, bool ownWindow)
 {
-    auto *label = new QLabel(parent);
+    return ownWindow ? nullptr : overlay;
+}
+
+Qt::WindowFlags controlFlags(bool ownWindow)
+{
+    return ownWindow ? OwnWindowFlags : Qt::WindowFlags();
+}
+
+QLabel *makeReadoutLabel(QWidget *overlay, bool ownWindow, const QString &name, double widthTwips)
+{
+    auto *label = new QLabel(controlParent(overlay, ownWindow), controlFlags(ownWindow));
     label->setObjectName(name);
     label->setFont(Fonts::pGothic(LabFontPoints));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -75,14 +94,19 @@ frmCapture::frmCapture(const QRect &toolPictureRect, const QRect &sbarRect, cons
     , m_toolPictureRect(toolPictureRect)
     , m_sbarRect(sbarRect)
     , m_injected(snapshot)
+    , m_onServer(snapshot.isNull() && ScreenPixmap::available())
 {
     setObjectName(QStringLiteral("frmCapture"));
+    // The server draws the picture as the window's background: Qt paints nothing here and
+    // so needs no full-screen buffer behind the window.
+    if (m_onServer)
+        setAttribute(Qt::WA_PaintOnScreen);
     // Every pixel is painted from the picture (or white around it), so Qt need not clear.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
 
-    m_picCapture = new QFrame(this);
+    m_picCapture = new QFrame(controlParent(this, m_onServer), controlFlags(m_onServer));
     m_picCapture->setObjectName(QStringLiteral("PicCapture"));
     m_picCapture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_picCapture->setLineWidth(SwatchBorderWidth);
@@ -90,14 +114,28 @@ frmCapture::frmCapture(const QRect &toolPictureRect, const QRect &sbarRect, cons
     m_picCapture->setAttribute(Qt::WA_TransparentForMouseEvents);
     setFaceColor(m_picCapture, m_picCapture->palette().color(QPalette::Button));
 
-    m_labRGB = makeReadoutLabel(this, QStringLiteral("labRGB"), LabRgbWidth);
-    m_labHEX = makeReadoutLabel(this, QStringLiteral("labHEX"), LabHexWidth);
+    m_labRGB = makeReadoutLabel(this, m_onServer, QStringLiteral("labRGB"), LabRgbWidth);
+    m_labHEX = makeReadoutLabel(this, m_onServer, QStringLiteral("labHEX"), LabHexWidth);
+    if (m_onServer) {
+        for (QWidget *control : readoutControls()) {
+            control->setAttribute(Qt::WA_ShowWithoutActivating);
+            control->setAttribute(Qt::WA_QuitOnClose, false);
+        }
+    }
 }
 
 frmCapture::~frmCapture()
 {
     if (m_loop)
         m_loop->quit();
+    // Controls in windows of their own go before the overlay's window, which holds theirs.
+    if (m_onServer)
+        qDeleteAll(readoutControls());
+}
+
+QList<QWidget *> frmCapture::readoutControls() const
+{
+    return {m_picCapture, m_labRGB, m_labHEX};
 }
 
 int frmCapture::exec()
@@ -108,6 +146,10 @@ int frmCapture::exec()
     Form_Load();
     setWindowModality(Qt::ApplicationModal);
     showFullScreen();
+    if (m_onServer) {
+        for (QWidget *control : readoutControls())
+            control->show();
+    }
     activateWindow();
 
     QEventLoop loop;
@@ -128,6 +170,14 @@ void frmCapture::Form_Load()
 
     if (!m_injected.isNull()) {
         m_snapshot = std::exchange(m_injected, QImage());
+    } else if (m_onServer) {
+        // The pixmap and the context that copies into it; then the copy, inside the server,
+        // with the same yields as below (there is no screen surface to give back).
+        m_frozen = std::make_unique<ScreenPixmap>();
+        QCoreApplication::processEvents();
+        m_frozen->copyScreen();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
     } else {
         // The screen is frozen before the overlay is shown, the main window still on it.
         // The yields let waiting repaints (the closed menu, say) reach the screen first and
@@ -147,13 +197,27 @@ void frmCapture::Form_Load()
     m_labRGB->move(m_sbarRect.topLeft() - origin + LabRgbOffset);
     m_labHEX->move(m_sbarRect.topLeft() - origin + LabHexOffset);
 
+    if (m_onServer) {
+        // The picture becomes the background before the first map, so the server shows it
+        // the moment the window appears; the controls' windows go inside the overlay's.
+        m_frozen->showOn(winId());
+        for (QWidget *control : readoutControls()) {
+            control->winId();
+            control->windowHandle()->setParent(windowHandle());
+        }
+    }
+
     WindowHints::setSkipTaskbar(this);
     setCursor(pipetteCursor());
 }
 
 void frmCapture::Form_Unload()
 {
-    // The picture goes with the overlay; nothing of it outlives this capture.
+    // The picture goes with the overlay; nothing of it outlives this capture. On the server:
+    // the window's background first, then the pixmap, then the copying context.
+    if (m_frozen)
+        m_frozen->release();
+    m_frozen.reset();
     m_snapshot = QImage();
     m_injected = QImage();
     unsetCursor();
@@ -161,8 +225,15 @@ void frmCapture::Form_Unload()
         m_loop->quit();
 }
 
+QPaintEngine *frmCapture::paintEngine() const
+{
+    return m_onServer ? nullptr : QWidget::paintEngine();
+}
+
 void frmCapture::paintEvent(QPaintEvent *event)
 {
+    if (m_onServer)
+        return; // the server draws the background picture
     QPainter painter(this);
     // The picture carries the screen's device pixel ratio, so drawn at the origin it covers
     // the screen pixel for pixel. Only the region asked for is painted.
@@ -176,9 +247,13 @@ ColorValue frmCapture::pointColor(qreal x, qreal y) const
 {
     // Pointer positions are logical; the picture is in device pixels. The small bias keeps a
     // device position that went through a fractional scale (n / 1.5 * 1.5) on its pixel.
-    const qreal ratio = m_snapshot.devicePixelRatio();
+    const qreal ratio = m_onServer ? devicePixelRatio() : m_snapshot.devicePixelRatio();
     const int px = int(std::floor(x * ratio + 1e-6));
     const int py = int(std::floor(y * ratio + 1e-6));
+    if (m_onServer) {
+        const qint64 rgb = m_frozen ? m_frozen->pixel(QPoint(px, py)) : -1;
+        return rgb < 0 ? -1 : MakeColor(qRed(QRgb(rgb)), qGreen(QRgb(rgb)), qBlue(QRgb(rgb)));
+    }
     if (!m_snapshot.valid(px, py))
         return -1;
     const QRgb rgb = m_snapshot.pixel(px, py);

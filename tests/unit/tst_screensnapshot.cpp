@@ -1,6 +1,7 @@
 // Runs against a private Xvfb that the test starts itself; without Xvfb it is skipped.
 
 #include "platform/screensnapshot.h"
+#include "privatexvfb.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -9,17 +10,11 @@
 
 #include <xcb/xcb.h>
 
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int SkipExitCode = 77;
 constexpr int ScreenWidth = 320;
 constexpr int ScreenHeight = 240;
 
@@ -176,71 +171,11 @@ void TestScreenSnapshot::repeatedGrabsLeaveNothing()
     QCOMPARE(xcb_connection_has_error(connection()), 0);
 }
 
-namespace {
-
-// Starts Xvfb on a free display; its number, or -1.
-int startXvfb(pid_t *pid)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    *pid = fork();
-    if (*pid < 0)
-        return -1;
-    if (*pid == 0) {
-        close(fds[0]);
-        const QByteArray fd = QByteArray::number(fds[1]);
-        const QByteArray screen
-            = QByteArray::number(ScreenWidth) + 'x' + QByteArray::number(ScreenHeight) + "x24";
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", screen.constData(),
-               "-nolisten", "tcp", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    char buffer[16] = {};
-    qsizetype length = 0;
-    pollfd waiting = {fds[0], POLLIN, 0};
-    while (length < qsizetype(sizeof buffer) - 1 && poll(&waiting, 1, 10000) > 0) {
-        const ssize_t got = read(fds[0], buffer + length, sizeof buffer - 1 - length);
-        if (got <= 0)
-            break;
-        length += got;
-        if (std::memchr(buffer, '\n', length))
-            break;
-    }
-    close(fds[0]);
-    bool ok = false;
-    const int display = QByteArray(buffer, length).trimmed().toInt(&ok);
-    return ok ? display : -1;
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
-    pid_t xvfb = 0;
-    const int display = startXvfb(&xvfb);
-    if (display < 0) {
-        if (xvfb > 0) {
-            kill(xvfb, SIGTERM);
-            waitpid(xvfb, nullptr, 0);
-        }
-        std::puts("SKIP: Xvfb could not be started");
-        return SkipExitCode;
-    }
-    setenv("DISPLAY", (":" + QByteArray::number(display)).constData(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     unsetenv("QT_SCALE_FACTOR");
-
-    int result = 0;
-    {
-        QGuiApplication app(argc, argv);
-        TestScreenSnapshot test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
-    return result;
+    return PrivateXvfb::run<QGuiApplication, TestScreenSnapshot>(argc, argv,
+                                                                 QSize(ScreenWidth, ScreenHeight));
 }
 
 #include "tst_screensnapshot.moc"

@@ -1,0 +1,183 @@
+#include "platform/screenpixmap.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace {
+
+xcb_connection_t *x11Connection()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    // The offscreen platform answers for X11 too, but with no connection.
+    return x11 ? x11->connection() : nullptr;
+}
+
+const xcb_screen_t *rootScreen(xcb_connection_t *connection)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+}
+
+// True when a root pixel, as the server sends it in Z format, is 32 bits with 8-bit red,
+// green and blue at bits 16, 8 and 0: then one pixel read back is its colour exactly.
+bool rootPixelsReadable(xcb_connection_t *connection, const xcb_screen_t *screen)
+{
+    if (!screen || (screen->root_depth != 24 && screen->root_depth != 32))
+        return false;
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    bool formatOk = false;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
+        if (it.data->depth == screen->root_depth)
+            formatOk = it.data->bits_per_pixel == 32;
+    }
+    if (!formatOk)
+        return false;
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem;
+         xcb_depth_next(&depths)) {
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem;
+             xcb_visualtype_next(&visuals)) {
+            const xcb_visualtype_t *visual = visuals.data;
+            if (visual->visual_id == screen->root_visual)
+                return visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR && visual->red_mask == 0xFF0000
+                    && visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF;
+        }
+    }
+    return false;
+}
+
+// Waits until the server has handled every request sent so far.
+void syncServer(xcb_connection_t *connection)
+{
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+} // namespace
+
+bool ScreenPixmap::available()
+{
+    xcb_connection_t *connection = x11Connection();
+    return connection && !xcb_connection_has_error(connection)
+        && rootPixelsReadable(connection, rootScreen(connection));
+}
+
+ScreenPixmap::ScreenPixmap()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen || !available())
+        return;
+    auto *connection = x11Connection();
+    const xcb_screen_t *root = rootScreen(connection);
+
+    // Qt keeps a screen's origin in device pixels and scales only its size. With one monitor
+    // the root window is the screen: take all of it, so that a size rounded through a
+    // fractional scale factor cannot lose the last row or column.
+    const QRect rootRect(0, 0, root->width_in_pixels, root->height_in_pixels);
+    if (QGuiApplication::screens().size() == 1) {
+        m_deviceRect = rootRect;
+    } else {
+        const QRect logical = screen->geometry();
+        m_deviceRect = QRect(logical.topLeft(),
+                             (QSizeF(logical.size()) * screen->devicePixelRatio()).toSize())
+            & rootRect;
+    }
+    if (m_deviceRect.isEmpty())
+        return;
+
+    m_connection = connection;
+    m_root = root->root;
+    m_lsbFirst = xcb_get_setup(connection)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    m_pixmap = xcb_generate_id(connection);
+    xcb_create_pixmap(connection, root->root_depth, m_pixmap, m_root, quint16(m_deviceRect.width()),
+                      quint16(m_deviceRect.height()));
+    // The windows on the screen are part of the picture; a part of the root that cannot be
+    // read (there is none on one monitor) is not worth an exposure event.
+    m_gc = xcb_generate_id(connection);
+    const quint32 values[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0};
+    xcb_create_gc(connection, m_gc, m_pixmap, XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES,
+                  values);
+    xcb_flush(connection);
+}
+
+ScreenPixmap::~ScreenPixmap()
+{
+    release();
+}
+
+void ScreenPixmap::copyScreen()
+{
+    if (!isValid())
+        return;
+    auto *connection = static_cast<xcb_connection_t *>(m_connection);
+    xcb_copy_area(connection, m_root, m_pixmap, m_gc, qint16(m_deviceRect.x()),
+                  qint16(m_deviceRect.y()), 0, 0, quint16(m_deviceRect.width()),
+                  quint16(m_deviceRect.height()));
+    // Frozen means frozen now: whatever reaches the screen after this call is not in it.
+    syncServer(connection);
+}
+
+bool ScreenPixmap::showOn(quintptr window)
+{
+    if (!isValid() || !window)
+        return false;
+    auto *connection = static_cast<xcb_connection_t *>(m_connection);
+    const quint32 pixmap = m_pixmap;
+    xcb_generic_error_t *error
+        = xcb_request_check(connection,
+                            xcb_change_window_attributes_checked(connection, xcb_window_t(window),
+                                                                 XCB_CW_BACK_PIXMAP, &pixmap));
+    if (error) {
+        // A window of another depth than the root's cannot show the picture.
+        std::free(error);
+        return false;
+    }
+    m_window = quint32(window);
+    return true;
+}
+
+qint64 ScreenPixmap::pixel(const QPoint &devicePosition) const
+{
+    if (!isValid() || !QRect(QPoint(0, 0), m_deviceRect.size()).contains(devicePosition))
+        return -1;
+    auto *connection = static_cast<xcb_connection_t *>(m_connection);
+    const auto cookie
+        = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_pixmap, qint16(devicePosition.x()),
+                        qint16(devicePosition.y()), 1, 1, ~0u);
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(connection, cookie, nullptr);
+    if (!reply)
+        return -1;
+    qint64 colour = -1;
+    if (xcb_get_image_data_length(reply) >= 4) {
+        const uint8_t *b = xcb_get_image_data(reply);
+        const quint32 value = m_lsbFirst ? quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16
+                                         : quint32(b[3]) | quint32(b[2]) << 8 | quint32(b[1]) << 16;
+        colour = value & 0xFFFFFF;
+    }
+    std::free(reply);
+    return colour;
+}
+
+void ScreenPixmap::release()
+{
+    if (!m_connection)
+        return;
+    auto *connection = static_cast<xcb_connection_t *>(m_connection);
+    if (m_window) {
+        // The window may be gone already; an error about it harms nothing.
+        const quint32 none = XCB_BACK_PIXMAP_NONE;
+        xcb_discard_reply(
+            connection,
+            xcb_change_window_attributes_checked(connection, m_window, XCB_CW_BACK_PIXMAP, &none)
+                .sequence);
+        m_window = 0;
+    }
+    xcb_free_pixmap(connection, m_pixmap);
+    xcb_free_gc(connection, m_gc);
+    xcb_flush(connection);
+    m_pixmap = 0;
+    m_gc = 0;
+    m_connection = nullptr;
+}

@@ -1,0 +1,239 @@
+// Runs against a private Xvfb that the test starts itself; without Xvfb it is skipped.
+
+#include "platform/screenpixmap.h"
+#include "privatexvfb.h"
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace {
+
+const QSize ScreenSize(320, 240);
+const QRgb Background = qRgb(40, 80, 120);
+// A window of another client's on the screen, which the picture must hold too.
+const QRect WindowRect(150, 150, 40, 30);
+const QRgb WindowColour = qRgb(7, 200, 9);
+
+xcb_connection_t *connection()
+{
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+const xcb_screen_t *screen()
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection())).data;
+}
+
+void waitForServer()
+{
+    std::free(xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr));
+}
+
+// Fills rectangles of a drawable and waits until the server has done it.
+void fill(xcb_drawable_t drawable, const QList<QPair<QRect, QRgb>> &blocks)
+{
+    xcb_connection_t *c = connection();
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, drawable, 0, nullptr);
+    for (const auto &[rect, colour] : blocks) {
+        const quint32 pixel = colour & 0xFFFFFF;
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &pixel);
+        const xcb_rectangle_t r
+            = {qint16(rect.x()), qint16(rect.y()), quint16(rect.width()), quint16(rect.height())};
+        xcb_poly_fill_rectangle(c, drawable, gc, 1, &r);
+    }
+    xcb_free_gc(c, gc);
+    waitForServer();
+}
+
+// A plain mapped window of the given background colour; the server paints it.
+xcb_window_t mapWindow(const QRect &rect, QRgb colour)
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t window = xcb_generate_id(c);
+    const quint32 values[] = {colour & 0xFFFFFF, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen()->root, qint16(rect.x()),
+                      qint16(rect.y()), quint16(rect.width()), quint16(rect.height()), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, window);
+    waitForServer();
+    return window;
+}
+
+// One pixel of a drawable as the server holds it, or -1.
+qint64 serverPixel(xcb_drawable_t drawable, const QPoint &at)
+{
+    xcb_connection_t *c = connection();
+    auto *reply = xcb_get_image_reply(c,
+                                      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable,
+                                                    qint16(at.x()), qint16(at.y()), 1, 1, ~0u),
+                                      nullptr);
+    if (!reply)
+        return -1;
+    const uint8_t *b = xcb_get_image_data(reply);
+    const qint64 value = b[0] | b[1] << 8 | b[2] << 16;
+    std::free(reply);
+    return value;
+}
+
+bool drawableExists(quint32 id)
+{
+    xcb_generic_error_t *error = nullptr;
+    auto *reply = xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), id), &error);
+    std::free(reply);
+    std::free(error);
+    return reply != nullptr;
+}
+
+} // namespace
+
+class TestScreenPixmap : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void pixel_data();
+    void pixel();
+    void frozenAtCopy();
+    void backgroundOfWindow();
+    void releaseFreesPixmap();
+    void repeatedCopiesLeaveNothing();
+};
+
+void TestScreenPixmap::initTestCase()
+{
+    QVERIFY(ScreenPixmap::available());
+    mapWindow(WindowRect, WindowColour);
+}
+
+void TestScreenPixmap::init()
+{
+    // Drawn afresh for each test: a test may change it, and a window closed over the root
+    // leaves the root's plain background behind.
+    fill(screen()->root,
+         {{QRect(QPoint(0, 0), ScreenSize), Background},
+          {QRect(0, 0, 1, 1), qRgb(10, 0, 255)},
+          {QRect(40, 30, 50, 20), qRgb(255, 128, 0)},
+          {QRect(319, 239, 1, 1), qRgb(1, 2, 3)},
+          {QRect(100, 100, 20, 20), qRgb(0, 0, 0)},
+          {QRect(200, 10, 30, 20), qRgb(255, 255, 255)}});
+}
+
+void TestScreenPixmap::pixel_data()
+{
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<qint64>("colour");
+    QTest::newRow("first pixel") << QPoint(0, 0) << qint64(0x0A00FF);
+    QTest::newRow("block") << QPoint(45, 35) << qint64(0xFF8000);
+    QTest::newRow("beside the block") << QPoint(90, 35) << qint64(Background & 0xFFFFFF);
+    QTest::newRow("last pixel") << QPoint(319, 239) << qint64(0x010203);
+    QTest::newRow("black") << QPoint(110, 110) << qint64(0);
+    QTest::newRow("white") << QPoint(210, 15) << qint64(0xFFFFFF);
+    QTest::newRow("a window on the screen") << QPoint(150, 150) << qint64(WindowColour & 0xFFFFFF);
+    QTest::newRow("left of the screen") << QPoint(-1, 0) << qint64(-1);
+    QTest::newRow("right of the screen") << QPoint(320, 0) << qint64(-1);
+    QTest::newRow("below the screen") << QPoint(0, 240) << qint64(-1);
+}
+
+void TestScreenPixmap::pixel()
+{
+    QFETCH(QPoint, position);
+    QFETCH(qint64, colour);
+    ScreenPixmap frozen;
+    QVERIFY(frozen.isValid());
+    QCOMPARE(frozen.deviceRect(), QRect(QPoint(0, 0), ScreenSize));
+    frozen.copyScreen();
+    QCOMPARE(frozen.pixel(position), colour);
+}
+
+void TestScreenPixmap::frozenAtCopy()
+{
+    ScreenPixmap frozen;
+    frozen.copyScreen();
+    fill(screen()->root, {{QRect(40, 30, 50, 20), qRgb(0, 255, 0)}});
+    const xcb_window_t later = mapWindow(QRect(0, 0, 10, 10), qRgb(9, 9, 9));
+    QCOMPARE(frozen.pixel(QPoint(45, 35)), qint64(0xFF8000));
+    QCOMPARE(frozen.pixel(QPoint(0, 0)), qint64(0x0A00FF));
+    xcb_destroy_window(connection(), later);
+}
+
+void TestScreenPixmap::backgroundOfWindow()
+{
+    ScreenPixmap frozen;
+    frozen.copyScreen();
+    // The server alone draws the window, from the picture, as it maps.
+    xcb_connection_t *c = connection();
+    const xcb_window_t window = xcb_generate_id(c);
+    const quint32 overrideRedirect = 1;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen()->root, 0, 0,
+                      quint16(ScreenSize.width()), quint16(ScreenSize.height()), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                      &overrideRedirect);
+    QVERIFY(frozen.showOn(window));
+    // Change the screen first: the window shows the picture, not what is beneath it.
+    fill(screen()->root, {{QRect(40, 30, 50, 20), qRgb(0, 255, 0)}});
+    xcb_map_window(c, window);
+    waitForServer();
+    QCOMPARE(serverPixel(window, QPoint(45, 35)), qint64(0xFF8000));
+    QCOMPARE(serverPixel(window, QPoint(319, 239)), qint64(0x010203));
+    QCOMPARE(serverPixel(window, QPoint(150, 150)), qint64(WindowColour & 0xFFFFFF));
+    frozen.release();
+    xcb_destroy_window(c, window);
+
+    // A window that cannot have a background is refused, and the refusal leaves the
+    // connection working.
+    ScreenPixmap other;
+    const xcb_window_t inputOnly = xcb_generate_id(c);
+    xcb_create_window(c, 0, inputOnly, screen()->root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    QVERIFY(!other.showOn(inputOnly));
+    QVERIFY(!other.showOn(0));
+    xcb_destroy_window(c, inputOnly);
+    QCOMPARE(xcb_connection_has_error(c), 0);
+}
+
+void TestScreenPixmap::releaseFreesPixmap()
+{
+    quint32 id = 0;
+    {
+        ScreenPixmap frozen;
+        id = frozen.pixmapId();
+        QVERIFY(drawableExists(id));
+        frozen.copyScreen();
+        frozen.release();
+        QVERIFY(!frozen.isValid());
+        QCOMPARE(frozen.pixel(QPoint(0, 0)), qint64(-1));
+        QVERIFY(!drawableExists(id));
+    }
+    // Dropped without a copy or a release: the destructor frees it.
+    {
+        ScreenPixmap unused;
+        id = unused.pixmapId();
+    }
+    QVERIFY(!drawableExists(id));
+}
+
+void TestScreenPixmap::repeatedCopiesLeaveNothing()
+{
+    for (int i = 0; i < 50; ++i) {
+        ScreenPixmap frozen;
+        frozen.copyScreen();
+        QCOMPARE(frozen.pixel(QPoint(0, 0)), qint64(0x0A00FF));
+    }
+    QCOMPARE(xcb_connection_has_error(connection()), 0);
+}
+
+int main(int argc, char **argv)
+{
+    unsetenv("QT_SCALE_FACTOR");
+    return PrivateXvfb::run<QGuiApplication, TestScreenPixmap>(argc, argv, ScreenSize);
+}
+
+#include "tst_screenpixmap.moc"
