@@ -1,10 +1,10 @@
 #include "platform/framemargins.h"
 
+#include "platform/x11.h"
+
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QThread>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
@@ -20,28 +20,7 @@ namespace {
 constexpr int AnswerTimeoutMs = 100;
 constexpr unsigned long RetryIntervalMs = 1;
 
-struct FreeDeleter
-{
-    void operator()(void *p) const { std::free(p); }
-};
-template<typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
-
-// Asks for all names before reading any answer: one round trip to the server, not one each.
-template<std::size_t N>
-std::array<xcb_atom_t, N> internAtoms(xcb_connection_t *connection,
-                                      const std::array<const char *, N> &names)
-{
-    std::array<xcb_intern_atom_cookie_t, N> cookies {};
-    for (std::size_t i = 0; i < N; ++i)
-        cookies[i] = xcb_intern_atom(connection, 1, quint16(qstrlen(names[i])), names[i]);
-    std::array<xcb_atom_t, N> atoms {};
-    for (std::size_t i = 0; i < N; ++i) {
-        const Reply<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(connection, cookies[i], nullptr));
-        atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
-    return atoms;
-}
+using X11::Reply;
 
 bool windowManagerOffers(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t supported,
                          xcb_atom_t feature)
@@ -75,12 +54,11 @@ namespace FrameMargins {
 
 QMargins expected(QWidget *window)
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *connection = X11::connection();
     if (!window || !connection)
         return {};
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const auto [supported, request, extents] = internAtoms<3>(
+    const xcb_window_t root = X11::rootScreen(connection)->root;
+    const auto [supported, request, extents] = X11::internAtoms<3>(
         connection, {"_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS"});
     if (supported == XCB_ATOM_NONE || request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE
         || !windowManagerOffers(connection, root, supported, request))

@@ -1,53 +1,15 @@
 #include "platform/screenpixmap.h"
 
+#include "platform/x11.h"
+
 #include <QGuiApplication>
 #include <QScreen>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 
 namespace {
-
-xcb_connection_t *x11Connection()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    // The offscreen platform answers for X11 too, but with no connection.
-    return x11 ? x11->connection() : nullptr;
-}
-
-const xcb_screen_t *rootScreen(xcb_connection_t *connection)
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-}
-
-// True when a root pixel, as the server sends it in Z format, is 32 bits with 8-bit red,
-// green and blue at bits 16, 8 and 0: then one pixel read back is its colour exactly.
-bool rootPixelsReadable(xcb_connection_t *connection, const xcb_screen_t *screen)
-{
-    if (!screen || (screen->root_depth != 24 && screen->root_depth != 32))
-        return false;
-    const xcb_setup_t *setup = xcb_get_setup(connection);
-    bool formatOk = false;
-    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
-        if (it.data->depth == screen->root_depth)
-            formatOk = it.data->bits_per_pixel == 32;
-    }
-    if (!formatOk)
-        return false;
-    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem;
-         xcb_depth_next(&depths)) {
-        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem;
-             xcb_visualtype_next(&visuals)) {
-            const xcb_visualtype_t *visual = visuals.data;
-            if (visual->visual_id == screen->root_visual)
-                return visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR && visual->red_mask == 0xFF0000
-                    && visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF;
-        }
-    }
-    return false;
-}
 
 // Waits until the server has handled every request sent so far.
 void syncServer(xcb_connection_t *connection)
@@ -59,9 +21,9 @@ void syncServer(xcb_connection_t *connection)
 
 bool ScreenPixmap::available()
 {
-    xcb_connection_t *connection = x11Connection();
+    xcb_connection_t *connection = X11::connection();
     return connection && !xcb_connection_has_error(connection)
-        && rootPixelsReadable(connection, rootScreen(connection));
+        && X11::rootPixelsAreRgb888(connection, X11::rootScreen(connection));
 }
 
 ScreenPixmap::ScreenPixmap()
@@ -69,8 +31,8 @@ ScreenPixmap::ScreenPixmap()
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen || !available())
         return;
-    auto *connection = x11Connection();
-    const xcb_screen_t *root = rootScreen(connection);
+    auto *connection = X11::connection();
+    const xcb_screen_t *root = X11::rootScreen(connection);
 
     // Qt keeps a screen's origin in device pixels and scales only its size. With one monitor
     // the root window is the screen: take all of it, so that a size rounded through a

@@ -1,10 +1,11 @@
 #include "platform/screensnapshot.h"
 
+#include "platform/x11.h"
+
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QSysInfo>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -17,48 +18,15 @@
 
 namespace {
 
-xcb_connection_t *x11Connection()
-{
-    if (auto *x11
-        = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
-        return x11->connection();
-    return nullptr;
-}
-
-// True when the root window's pixels, as the server sends them in Z format, are laid out
-// exactly as QImage::Format_RGB32 on this machine: 32 bits a pixel, 8-bit red, green and
-// blue in the low three bytes, in the host's byte order.
+// The root window's pixels, as the server sends them in Z format, laid out exactly as
+// QImage::Format_RGB32 on this machine: 8-bit red, green and blue in 32 bits, host byte order.
 bool rootMatchesRgb32(xcb_connection_t *connection, const xcb_screen_t *screen)
 {
-    const xcb_setup_t *setup = xcb_get_setup(connection);
     const auto hostOrder = QSysInfo::ByteOrder == QSysInfo::LittleEndian
         ? XCB_IMAGE_ORDER_LSB_FIRST
         : XCB_IMAGE_ORDER_MSB_FIRST;
-    if (setup->image_byte_order != hostOrder)
-        return false;
-    if (screen->root_depth != 24 && screen->root_depth != 32)
-        return false;
-
-    bool formatOk = false;
-    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
-        if (it.data->depth == screen->root_depth)
-            formatOk = it.data->bits_per_pixel == 32;
-    }
-    if (!formatOk)
-        return false;
-
-    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem;
-         xcb_depth_next(&depths)) {
-        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem;
-             xcb_visualtype_next(&visuals)) {
-            const xcb_visualtype_t *visual = visuals.data;
-            if (visual->visual_id != screen->root_visual)
-                continue;
-            return visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR && visual->red_mask == 0xFF0000
-                && visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF;
-        }
-    }
-    return false;
+    return xcb_get_setup(connection)->image_byte_order == hostOrder
+        && X11::rootPixelsAreRgb888(connection, screen);
 }
 
 void detachSegmentMemory(void *address)
@@ -88,7 +56,7 @@ ScreenSnapshot::~ScreenSnapshot()
 
 bool ScreenSnapshot::attachSharedMemory()
 {
-    auto *connection = x11Connection();
+    auto *connection = X11::connection();
     if (!connection || m_deviceRect.isEmpty())
         return false;
     const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_shm_id);

@@ -1,8 +1,8 @@
 #include "platform/windowhints.h"
 
-#include <QGuiApplication>
+#include "platform/x11.h"
+
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
@@ -10,33 +10,16 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
-
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    const auto cookie = xcb_intern_atom(connection, 0, quint16(qstrlen(name)), name);
-    xcb_atom_t atom = XCB_ATOM_NONE;
-    if (auto *reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
-        atom = reply->atom;
-        std::free(reply);
-    }
-    return atom;
-}
-
-} // namespace
-
 namespace WindowHints {
 
 void setSkipTaskbar(QWidget *window)
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    // The offscreen platform answers for X11 too, but with no connection.
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *connection = X11::connection();
     if (!window || !connection)
         return;
     const auto id = xcb_window_t(window->winId());
-    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
-    const xcb_atom_t skipTaskbar = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    const auto [state, skipTaskbar]
+        = X11::internAtoms<2>(connection, {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"}, false);
     if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE)
         return;
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+// The few X11 pieces the platform layer shares; nothing outside platform/ includes this.
+namespace X11 {
+
+// Qt's own connection, or null where the program does not run on X11 (the offscreen
+// platform answers for X11 too, but has no connection).
+xcb_connection_t *connection();
+
+// The first screen of the connection, whose root window is the whole desktop.
+const xcb_screen_t *rootScreen(xcb_connection_t *connection);
+
+// True when a root pixel, as the server sends it in Z format, is 32 bits with 8-bit red,
+// green and blue at bits 16, 8 and 0 of a TrueColor visual.
+bool rootPixelsAreRgb888(xcb_connection_t *connection, const xcb_screen_t *screen);
+
+struct FreeDeleter
+{
+    void operator()(void *p) const { std::free(p); }
+};
+// A reply from the server, freed as xcb wants.
+template<typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+// Asks for all names before reading any answer: one round trip, not one a name.
+// XCB_ATOM_NONE for a name the server does not know (onlyIfExists) or on failure.
+template<std::size_t N>
+std::array<xcb_atom_t, N> internAtoms(xcb_connection_t *connection,
+                                      const std::array<const char *, N> &names,
+                                      bool onlyIfExists = true)
+{
+    std::array<xcb_intern_atom_cookie_t, N> cookies {};
+    for (std::size_t i = 0; i < N; ++i)
+        cookies[i] = xcb_intern_atom(
+            connection, onlyIfExists,
+            static_cast<uint16_t>(std::char_traits<char>::length(names[i])), names[i]);
+    std::array<xcb_atom_t, N> atoms {};
+    for (std::size_t i = 0; i < N; ++i) {
+        const Reply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(connection, cookies[i], nullptr));
+        atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    return atoms;
+}
+
+} // namespace X11
