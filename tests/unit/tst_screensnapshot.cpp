@@ -145,7 +145,8 @@ void TestScreenSnapshot::segmentLivesWithImageOnly()
         QCOMPARE(ownSegments(), QList<int>({2})); // this process and the server
         snapshot.copyScreen();
         QImage image = snapshot.release();
-        QCOMPARE(ownSegments(), QList<int>({1})); // the server has let go
+        // The server lets go when it handles the detach request, a moment later.
+        QTRY_COMPARE(ownSegments(), QList<int>({1}));
         const QImage shared = image; // copies share the one frame
         image = QImage();
         QCOMPARE(ownSegments(), QList<int>({1}));
@@ -157,7 +158,7 @@ void TestScreenSnapshot::segmentLivesWithImageOnly()
     {
         ScreenSnapshot unused;
     }
-    QVERIFY(ownSegments().isEmpty());
+    QTRY_VERIFY(ownSegments().isEmpty());
 }
 
 void TestScreenSnapshot::repeatedGrabsLeaveNothing()
@@ -166,7 +167,7 @@ void TestScreenSnapshot::repeatedGrabsLeaveNothing()
         const QImage image = ScreenSnapshot::grab();
         QCOMPARE(image.pixel(0, 0), qRgb(10, 0, 255));
     }
-    QVERIFY(ownSegments().isEmpty());
+    QTRY_VERIFY(ownSegments().isEmpty());
     // The server still answers this connection: no error has broken it.
     QCOMPARE(xcb_connection_has_error(connection()), 0);
 }
