@@ -284,12 +284,19 @@ e2e_wait_app_exit()
     return 0
 }
 
+# e2e_stop_pid PID: ends a process this test started: TERM, then KILL after 3 s.
+e2e_stop_pid()
+{
+    [[ -n $1 ]] || return 0
+    kill -TERM "$1" 2>/dev/null
+    e2e__wait_exit "$1" 3 || kill -KILL "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}
+
 e2e_stop_app_hard()
 {
     [[ -n $E2E_PID ]] || return 0
-    kill -TERM "$E2E_PID" 2>/dev/null
-    e2e__wait_exit "$E2E_PID" 3 || kill -KILL "$E2E_PID" 2>/dev/null
-    wait "$E2E_PID" 2>/dev/null
+    e2e_stop_pid "$E2E_PID"
     E2E_PID='' E2E_WID=''
 }
 

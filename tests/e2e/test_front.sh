@@ -28,10 +28,7 @@ e2e__managed_other() { xprop -id "$OTHER_WID" _NET_FRAME_EXTENTS 2>/dev/null | g
 
 stop_other()
 {
-    [[ -n $OTHER_PID ]] || return 0
-    kill -TERM "$OTHER_PID" 2>/dev/null
-    e2e__wait_exit "$OTHER_PID" 3 || kill -KILL "$OTHER_PID" 2>/dev/null
-    wait "$OTHER_PID" 2>/dev/null
+    e2e_stop_pid "$OTHER_PID"
     OTHER_PID='' OTHER_WID=''
 }
 
