@@ -1,6 +1,7 @@
 #include "capture/frmcapture.h"
 
 #include "platform/fonts.h"
+#include "platform/qtcolor.h"
 #include "platform/screenpixmap.h"
 #include "platform/screensnapshot.h"
 #include "platform/twips.h"
@@ -252,12 +253,11 @@ ColorValue frmCapture::pointColor(qreal x, qreal y) const
     const int py = int(std::floor(y * ratio + 1e-6));
     if (m_onServer) {
         const qint64 rgb = m_frozen ? m_frozen->pixel(QPoint(px, py)) : -1;
-        return rgb < 0 ? -1 : MakeColor(qRed(QRgb(rgb)), qGreen(QRgb(rgb)), qBlue(QRgb(rgb)));
+        return rgb < 0 ? -1 : fromQRgb(QRgb(rgb));
     }
     if (!m_snapshot.valid(px, py))
         return -1;
-    const QRgb rgb = m_snapshot.pixel(px, py);
-    return MakeColor(qRed(rgb), qGreen(rgb), qBlue(rgb));
+    return fromQRgb(m_snapshot.pixel(px, py));
 }
 
 void frmCapture::ShowPointColor(qreal x, qreal y)
