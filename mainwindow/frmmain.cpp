@@ -24,7 +24,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolBar>
-#include <QToolButton>
 
 #include <cmath>
 
