@@ -58,3 +58,11 @@ e2e_done()
     e2e_log "passed"
     exit 0
 }
+
+# e2e_coord_hex X Y: the hex text of the coordinate picture's pixel at (X, Y), as e2e_pixel
+# coord-png and coord-root draw it: red x mod 256, green y mod 256, blue x / 256 in the low
+# and y / 256 in the high nibble.
+e2e_coord_hex()
+{
+    printf '#%02X%02X%02X\n' $(($1 & 255)) $(($2 & 255)) $(((($1 >> 8) & 15) | ((($2 >> 8) & 15) << 4)))
+}

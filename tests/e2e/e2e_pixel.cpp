@@ -4,6 +4,8 @@
 //   e2e_pixel pixel X Y               prints "R G B" of the screen point
 //   e2e_pixel grab X Y W H FILE.png   writes the screen rectangle to FILE.png
 //   e2e_pixel close WINDOW            sends WM_DELETE_WINDOW to WINDOW (decimal or 0x hex)
+//   e2e_pixel coord-png W H FILE.png  writes a W x H coordinate picture (see coordColour)
+//   e2e_pixel coord-root              makes the coordinate picture the root's background
 //
 // It talks to the display in $DISPLAY through xcb only, so it starts in a few milliseconds and
 // needs no window manager and no Qt platform plugin.
@@ -30,7 +32,8 @@ template<typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 int usage()
 {
-    std::fprintf(stderr, "usage: e2e_pixel pixel X Y | grab X Y W H FILE.png | close WINDOW\n");
+    std::fprintf(stderr, "usage: e2e_pixel pixel X Y | grab X Y W H FILE.png | close WINDOW"
+                         " | coord-png W H FILE.png | coord-root\n");
     return 2;
 }
 
@@ -152,6 +155,70 @@ QImage grabRoot(const Display &display, int x, int y, int w, int h)
     return image;
 }
 
+// Every pixel names its own place, so a picked colour tells which pixel was taken:
+// red = x mod 256, green = y mod 256, blue = x / 256 in the low and y / 256 in the high
+// nibble (up to 4096 x 4096). The e2e scripts decode it the same way (checks.sh).
+QRgb coordColour(int x, int y)
+{
+    return qRgb(x & 0xFF, y & 0xFF, ((x >> 8) & 0x0F) | ((y >> 8) & 0x0F) << 4);
+}
+
+QImage coordPicture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = coordColour(x, y);
+    }
+    return image;
+}
+
+// The root's background becomes the coordinate picture and stays after this helper exits.
+int coordRoot(const Display &display)
+{
+    xcb_connection_t *c = display.conn();
+    const xcb_screen_t *screen = display.screen();
+    const xcb_visualtype_t *visual = display.rootVisual();
+    if (!visual || display.bitsPerPixel(screen->root_depth) != 32
+        || xcb_get_setup(c)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
+        std::fprintf(stderr, "e2e_pixel: only 32-bit LSB-first screens are supported\n");
+        return 1;
+    }
+    const int w = screen->width_in_pixels, h = screen->height_in_pixels;
+    const int rs = shiftOf(visual->red_mask), gs = shiftOf(visual->green_mask),
+              bs = shiftOf(visual->blue_mask);
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, uint16_t(w), uint16_t(h));
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, pixmap, 0, nullptr);
+    // In bands that fit one request of the core protocol's size.
+    const int rowsPerBand = std::max(1, int(xcb_get_maximum_request_length(c) * 4 / 2) / (w * 4));
+    std::string band;
+    for (int top = 0; top < h; top += rowsPerBand) {
+        const int rows = std::min(rowsPerBand, h - top);
+        band.assign(size_t(rows) * size_t(w) * 4, '\0');
+        auto *p = reinterpret_cast<uint32_t *>(band.data());
+        for (int y = top; y < top + rows; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const QRgb rgb = coordColour(x, y);
+                *p++ = uint32_t(qRed(rgb)) << rs | uint32_t(qGreen(rgb)) << gs
+                    | uint32_t(qBlue(rgb)) << bs;
+            }
+        }
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(w), uint16_t(rows), 0,
+                      int16_t(top), 0, screen->root_depth, uint32_t(band.size()),
+                      reinterpret_cast<const uint8_t *>(band.data()));
+    }
+    xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXMAP, &pixmap);
+    xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);
+    xcb_free_gc(c, gc);
+    // The background keeps its own reference; the pixmap id is not needed past this point.
+    xcb_free_pixmap(c, pixmap);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return 0;
+}
+
 int closeWindow(const Display &display, xcb_window_t window)
 {
     xcb_client_message_event_t event;
@@ -183,12 +250,24 @@ int main(int argc, char *argv[])
     const int numbers = command == "pixel" ? 2
         : command == "grab"                ? 4
         : command == "close"               ? 1
+        : command == "coord-png"           ? 2
+        : command == "coord-root"          ? 0
                                            : -1;
     if (numbers < 0 || argc < 2 + numbers)
         return usage();
     for (int i = 0; i < numbers; ++i) {
         if (!parseInt(argv[2 + i], v[i]))
             return usage();
+    }
+
+    if (command == "coord-png") {
+        if (argc < 5 || v[0] <= 0 || v[1] <= 0 || v[0] > 4096 || v[1] > 4096)
+            return usage();
+        if (!coordPicture(int(v[0]), int(v[1])).save(QString::fromLocal8Bit(argv[4]), "PNG")) {
+            std::fprintf(stderr, "e2e_pixel: cannot write %s\n", argv[4]);
+            return 1;
+        }
+        return 0;
     }
 
     Display display;
@@ -201,6 +280,8 @@ int main(int argc, char *argv[])
 
     if (command == "close")
         return closeWindow(display, xcb_window_t(v[0]));
+    if (command == "coord-root")
+        return coordRoot(display);
 
     if (command == "pixel") {
         if (v[0] < 0 || v[1] < 0 || v[0] >= screenW || v[1] >= screenH) {
