@@ -9,6 +9,7 @@
 // Prints "key value" lines; bench/run_capture_bench.sh turns them into ratios.
 
 #include "capture/frmcapture.h"
+#include "platform/frozenscreen.h"
 #include "platform/screenpixmap.h"
 #include "platform/screensnapshot.h"
 
@@ -159,7 +160,10 @@ double runCapture(const std::function<QImage()> &snapshot,
 {
     QElapsedTimer timer;
     timer.start();
-    frmCapture overlay(ToolPictureRect, SBarRect, snapshot ? snapshot() : QImage());
+    std::unique_ptr<FrozenScreen> frozen
+        = snapshot ? FrozenScreen::fromImage(snapshot()) : FrozenScreen::create();
+    frozen->take();
+    frmCapture overlay(ToolPictureRect, SBarRect, std::move(frozen));
     double shownMs = -1;
 
     struct FirstPaint : QObject
@@ -170,7 +174,7 @@ double runCapture(const std::function<QImage()> &snapshot,
         {
             if (!then)
                 return false;
-            if (overlay->onServer()) {
+            if (overlay->snapshot().isNull()) {
                 if (event->type() == QEvent::Expose && watched == overlay->windowHandle()
                     && overlay->windowHandle()->isExposed())
                     QTimer::singleShot(0, this, std::exchange(then, {}));

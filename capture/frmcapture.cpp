@@ -1,11 +1,11 @@
 #include "capture/frmcapture.h"
 
+#include "platform/devicepointer.h"
 #include "platform/fonts.h"
+#include "platform/frozenscreen.h"
+#include "platform/inputgrab.h"
 #include "platform/qtcolor.h"
-#include "platform/screenpixmap.h"
-#include "platform/screensnapshot.h"
 #include "platform/twips.h"
-#include "platform/windowhints.h"
 #include "resources/images.h"
 
 #include <QCloseEvent>
@@ -15,13 +15,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QScreen>
-#include <QWindow>
 
 #include <cmath>
-#include <utility>
 
 namespace {
 
@@ -47,26 +44,9 @@ QCursor pipetteCursor()
     return cursor;
 }
 
-// With the picture on the X server the overlay has no buffer to paint its controls into, so
-// each is a small window of its own, placed inside the overlay's window (see Form_Load). The
-// server lets presses and moves through them to the overlay, and they never take the focus.
-constexpr Qt::WindowFlags OwnWindowFlags = Qt::Window | Qt::FramelessWindowHint
-    | Qt::BypassWindowManagerHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus;
-
-// The overlay itself for a control drawn on it, none for a control in a window of its own.
-QWidget *controlParent(QWidget *overlay, bool ownWindow)
+QLabel *makeReadoutLabel(QWidget *overlay, const QString &name, double widthTwips)
 {
-    return ownWindow ? nullptr : overlay;
-}
-
-Qt::WindowFlags controlFlags(bool ownWindow)
-{
-    return ownWindow ? OwnWindowFlags : Qt::WindowFlags();
-}
-
-QLabel *makeReadoutLabel(QWidget *overlay, bool ownWindow, const QString &name, double widthTwips)
-{
-    auto *label = new QLabel(controlParent(overlay, ownWindow), controlFlags(ownWindow));
+    auto *label = new QLabel(overlay);
     label->setObjectName(name);
     label->setFont(Fonts::pGothic(LabFontPoints));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -88,26 +68,32 @@ void setFaceColor(QWidget *widget, const QColor &colour)
     widget->setPalette(pal);
 }
 
+// The rectangle in logical pixels of the overlay's screen that covers a rectangle of device
+// pixels wholly, a fraction of a logical pixel more where the scale does not divide it.
+QRect coveringLogicalRect(const QRect &device, qreal ratio)
+{
+    const int left = int(std::floor(device.left() / ratio));
+    const int top = int(std::floor(device.top() / ratio));
+    const int right = int(std::ceil((device.left() + device.width()) / ratio));
+    const int bottom = int(std::ceil((device.top() + device.height()) / ratio));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
 } // namespace
 
-frmCapture::frmCapture(const QRect &toolPictureRect, const QRect &sbarRect, const QImage &snapshot)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+frmCapture::frmCapture(const QRect &toolPictureRect, const QRect &sbarRect,
+                       std::unique_ptr<FrozenScreen> frozen)
+    // Not left to the window manager: it would fit a full-screen window to one monitor,
+    // and some centre what they manage. The pointer and the keyboard are grabbed instead.
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint)
     , m_toolPictureRect(toolPictureRect)
     , m_sbarRect(sbarRect)
-    , m_injected(snapshot)
-    , m_onServer(snapshot.isNull() && ScreenPixmap::available())
+    , m_frozen(std::move(frozen))
 {
     setObjectName(QStringLiteral("frmCapture"));
-    // The server draws the picture as the window's background: Qt paints nothing here and
-    // so needs no full-screen buffer behind the window.
-    if (m_onServer)
-        setAttribute(Qt::WA_PaintOnScreen);
-    // Every pixel is painted from the picture (or white around it), so Qt need not clear.
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
 
-    m_picCapture = new QFrame(controlParent(this, m_onServer), controlFlags(m_onServer));
+    m_picCapture = new QFrame(this);
     m_picCapture->setObjectName(QStringLiteral("PicCapture"));
     m_picCapture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_picCapture->setLineWidth(SwatchBorderWidth);
@@ -115,23 +101,23 @@ frmCapture::frmCapture(const QRect &toolPictureRect, const QRect &sbarRect, cons
     m_picCapture->setAttribute(Qt::WA_TransparentForMouseEvents);
     setFaceColor(m_picCapture, m_picCapture->palette().color(QPalette::Button));
 
-    m_labRGB = makeReadoutLabel(this, m_onServer, QStringLiteral("labRGB"), LabRgbWidth);
-    m_labHEX = makeReadoutLabel(this, m_onServer, QStringLiteral("labHEX"), LabHexWidth);
-    if (m_onServer) {
-        for (QWidget *control : readoutControls()) {
-            control->setAttribute(Qt::WA_ShowWithoutActivating);
-            control->setAttribute(Qt::WA_QuitOnClose, false);
-        }
-    }
+    m_labRGB = makeReadoutLabel(this, QStringLiteral("labRGB"), LabRgbWidth);
+    m_labHEX = makeReadoutLabel(this, QStringLiteral("labHEX"), LabHexWidth);
+}
+
+frmCapture::frmCapture(const QRect &toolPictureRect, const QRect &sbarRect, const QImage &picture)
+    : frmCapture(toolPictureRect, sbarRect, FrozenScreen::fromImage(picture))
+{
 }
 
 frmCapture::~frmCapture()
 {
     if (m_loop)
         m_loop->quit();
-    // Controls in windows of their own go before the overlay's window, which holds theirs.
-    if (m_onServer)
-        qDeleteAll(readoutControls());
+    // The frozen screen may have given the controls windows of their own, no longer
+    // children of the overlay; they go before the overlay's window, which holds theirs.
+    for (QWidget *control : readoutControls())
+        delete control;
 }
 
 QList<QWidget *> frmCapture::readoutControls() const
@@ -139,19 +125,22 @@ QList<QWidget *> frmCapture::readoutControls() const
     return {m_picCapture, m_labRGB, m_labHEX};
 }
 
+QImage frmCapture::snapshot() const
+{
+    return m_frozen ? m_frozen->image() : QImage();
+}
+
 int frmCapture::exec()
 {
-    if (m_loop)
+    if (m_loop || !m_frozen)
         return 0;
     m_result = 0;
     Form_Load();
     setWindowModality(Qt::ApplicationModal);
-    showFullScreen();
-    if (m_onServer) {
-        for (QWidget *control : readoutControls())
-            control->show();
-    }
+    show();
     activateWindow();
+    // Presses anywhere on any monitor, and Escape, come here whatever lies beneath.
+    InputGrab::grab(this);
 
     QEventLoop loop;
     m_loop = &loop;
@@ -165,104 +154,50 @@ int frmCapture::exec()
 
 void frmCapture::Form_Load()
 {
+    // One window over every monitor, at the picture's place on the virtual screen.
     const QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect screenRect = screen ? screen->geometry() : QRect();
-    setGeometry(screenRect);
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    setGeometry(coveringLogicalRect(m_frozen->deviceRect(), ratio));
 
-    if (!m_injected.isNull()) {
-        m_snapshot = std::exchange(m_injected, QImage());
-    } else if (m_onServer) {
-        // The pixmap and the context that copies into it; then the copy, inside the server,
-        // with the same yields as below (there is no screen surface to give back).
-        m_frozen = std::make_unique<ScreenPixmap>();
-        QCoreApplication::processEvents();
-        m_frozen->copyScreen();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    } else {
-        // The screen is frozen before the overlay is shown, the main window still on it.
-        // The yields let waiting repaints (the closed menu, say) reach the screen first and
-        // let the event loop catch up after the copy.
-        ScreenSnapshot grab;
-        QCoreApplication::processEvents();
-        grab.copyScreen();
-        QCoreApplication::processEvents();
-        m_snapshot = grab.release();
-        QCoreApplication::processEvents();
-    }
-
-    // Positions inside the overlay are screen positions less the screen's origin; a main
-    // window partly off the screen puts the swatch and labels partly off the overlay too.
-    const QPoint origin = screenRect.topLeft();
+    // Positions inside the overlay are screen positions less its origin; a main window
+    // partly off the screen puts the swatch and labels partly off the overlay too.
+    const QPoint origin = geometry().topLeft();
     m_picCapture->setGeometry(m_toolPictureRect.translated(-origin));
     m_labRGB->move(m_sbarRect.topLeft() - origin + LabRgbOffset);
     m_labHEX->move(m_sbarRect.topLeft() - origin + LabHexOffset);
 
-    if (m_onServer) {
-        // The picture becomes the background before the first map, so the server shows it
-        // the moment the window appears; the controls' windows go inside the overlay's.
-        m_frozen->showOn(winId());
-        for (QWidget *control : readoutControls()) {
-            control->winId();
-            control->windowHandle()->setParent(windowHandle());
-        }
-    }
-
-    WindowHints::setSkipTaskbar(this);
+    // The picture becomes the background before the first map, so it shows the moment the
+    // window appears.
+    m_frozen->showBehind(this, readoutControls());
     setCursor(pipetteCursor());
 }
 
 void frmCapture::Form_Unload()
 {
-    // The picture goes with the overlay; nothing of it outlives this capture. On the server:
-    // the window's background first, then the pixmap, then the copying context.
+    // The picture goes with the overlay; nothing of it outlives this capture.
+    InputGrab::release(this);
     if (m_frozen)
         m_frozen->release();
-    m_frozen.reset();
-    m_snapshot = QImage();
-    m_injected = QImage();
     unsetCursor();
     if (m_loop)
         m_loop->quit();
 }
 
-QPaintEngine *frmCapture::paintEngine() const
+QPoint frmCapture::devicePosition(const QMouseEvent *event) const
 {
-    return m_onServer ? nullptr : QWidget::paintEngine();
+    return DevicePointer::position(event->globalPosition(), devicePixelRatio())
+        - m_frozen->deviceRect().topLeft();
 }
 
-void frmCapture::paintEvent(QPaintEvent *event)
+ColorValue frmCapture::pointColor(const QPoint &devicePosition) const
 {
-    if (m_onServer)
-        return; // the server draws the background picture
-    QPainter painter(this);
-    // The picture carries the screen's device pixel ratio, so drawn at the origin it covers
-    // the screen pixel for pixel. Only the region asked for is painted.
-    painter.drawImage(QPointF(0, 0), m_snapshot);
-    const QRect pictureRect(QPoint(0, 0), m_snapshot.deviceIndependentSize().toSize());
-    for (const QRect &rect : QRegion(event->rect()).subtracted(pictureRect))
-        painter.fillRect(rect, Qt::white);
+    const std::optional<QRgb> rgb = m_frozen->pixel(devicePosition);
+    return rgb ? fromQRgb(*rgb) : -1;
 }
 
-ColorValue frmCapture::pointColor(qreal x, qreal y) const
+void frmCapture::ShowPointColor(const QPoint &devicePosition)
 {
-    // Pointer positions are logical; the picture is in device pixels. The small bias keeps a
-    // device position that went through a fractional scale (n / 1.5 * 1.5) on its pixel.
-    const qreal ratio = m_onServer ? devicePixelRatio() : m_snapshot.devicePixelRatio();
-    const int px = int(std::floor(x * ratio + 1e-6));
-    const int py = int(std::floor(y * ratio + 1e-6));
-    if (m_onServer) {
-        const qint64 rgb = m_frozen ? m_frozen->pixel(QPoint(px, py)) : -1;
-        return rgb < 0 ? -1 : fromQRgb(QRgb(rgb));
-    }
-    if (!m_snapshot.valid(px, py))
-        return -1;
-    return fromQRgb(m_snapshot.pixel(px, py));
-}
-
-void frmCapture::ShowPointColor(qreal x, qreal y)
-{
-    const ColorParts parts = SplitColor(pointColor(x, y), SplitClamp::Negative);
+    const ColorParts parts = SplitColor(pointColor(devicePosition), SplitClamp::Negative);
     setFaceColor(m_picCapture, QColor(parts.red, parts.green, parts.blue));
     m_labRGB->setText(RgbText(parts));
     m_labHEX->setText(HexText(parts));
@@ -270,13 +205,13 @@ void frmCapture::ShowPointColor(qreal x, qreal y)
 
 void frmCapture::mouseMoveEvent(QMouseEvent *event)
 {
-    ShowPointColor(event->position().x(), event->position().y());
+    ShowPointColor(devicePosition(event));
 }
 
 void frmCapture::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
-        const ColorValue colour = pointColor(event->position().x(), event->position().y());
+        const ColorValue colour = pointColor(devicePosition(event));
         // Where the picture has no pixel the readout showed black; pick what was shown
         // rather than hand on -1, which would split into an impossible blue of -1.
         m_result = 1;

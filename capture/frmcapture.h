@@ -8,31 +8,28 @@
 
 #include <memory>
 
+class FrozenScreen;
 class QEventLoop;
 class QFrame;
 class QLabel;
-class ScreenPixmap;
 
-// The full-screen overlay of a screen pick: shows the screen frozen as it was when the
-// overlay was made, lays a live swatch and readout over the main window's swatch and
-// status bar, and hands on the colour under the pipette at a left press. Any press, or
-// Escape, closes it.
-//
-// On X11 the frozen picture stays on the server: the screen is copied into a pixmap there,
-// which is the overlay's background, so the server draws the picture itself and Qt never
-// paints (nor keeps a buffer for) the full-screen window; the readout reads single pixels of
-// that pixmap, and the swatch and labels are small windows of their own inside the overlay.
-// Without X11, and whenever a picture is given, the picture is an image in this process.
+// The overlay of a screen pick: covers every monitor with the screen frozen as it was when
+// the pick began, lays a live swatch and readout over the main window's swatch and status
+// bar, and hands on the colour under the pipette at a left press. Any press, or Escape,
+// closes it. The frozen screen shows and reads the picture; the overlay only places its
+// controls and follows the pointer, in device pixels.
 class frmCapture : public QWidget
 {
     Q_OBJECT
 public:
     // toolPictureRect: the main window's swatch on the screen, frame included, and
-    // sbarRect: its status bar, both in logical pixels. snapshot: a frozen picture to show
-    // instead of grabbing the primary screen (at the screen's device resolution, with its
-    // device pixel ratio set); a null image grabs the screen in the load step (on the X
-    // server where there is one).
-    frmCapture(const QRect &toolPictureRect, const QRect &sbarRect, const QImage &snapshot = {});
+    // sbarRect: its status bar, both in logical pixels. frozen: the screen, already taken;
+    // the overlay holds it until it closes and then gives it back.
+    frmCapture(const QRect &toolPictureRect, const QRect &sbarRect,
+               std::unique_ptr<FrozenScreen> frozen);
+    // The same with a picture taken by the caller, at device resolution with its device
+    // pixel ratio set.
+    frmCapture(const QRect &toolPictureRect, const QRect &sbarRect, const QImage &picture);
     ~frmCapture() override;
 
     // Runs the load step, shows the overlay modally and returns once it has closed:
@@ -40,11 +37,8 @@ public:
     int exec();
 
     // The frozen picture while the overlay is open, when it is held in this process; null
-    // before the load step, after the overlay has closed, and throughout when the picture is
-    // on the X server (see onServer()).
-    const QImage &snapshot() const { return m_snapshot; }
-    // True when the picture is kept on the X server: no picture was given and X11 is there.
-    bool onServer() const { return m_onServer; }
+    // after the overlay has closed, and throughout when the picture lives elsewhere.
+    QImage snapshot() const;
 
     QFrame *PicCapture() const { return m_picCapture; }
     QLabel *labRGB() const { return m_labRGB; }
@@ -55,8 +49,6 @@ Q_SIGNALS:
     void picked(ColorValue colour);
 
 protected:
-    QPaintEngine *paintEngine() const override;
-    void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -66,16 +58,15 @@ private:
     QList<QWidget *> readoutControls() const;
     void Form_Load();
     void Form_Unload();
-    void ShowPointColor(qreal x, qreal y);
-    // The frozen picture's colour at a position in the overlay, -1 where it has no pixel.
-    ColorValue pointColor(qreal x, qreal y) const;
+    void ShowPointColor(const QPoint &devicePosition);
+    // Where the pointer of this event is, in device pixels of the virtual screen.
+    QPoint devicePosition(const QMouseEvent *event) const;
+    // The frozen picture's colour at a device position, -1 where it has no pixel.
+    ColorValue pointColor(const QPoint &devicePosition) const;
 
     QRect m_toolPictureRect;
     QRect m_sbarRect;
-    QImage m_injected;
-    QImage m_snapshot;
-    bool m_onServer = false;
-    std::unique_ptr<ScreenPixmap> m_frozen;
+    std::unique_ptr<FrozenScreen> m_frozen;
     QFrame *m_picCapture = nullptr;
     QLabel *m_labRGB = nullptr;
     QLabel *m_labHEX = nullptr;

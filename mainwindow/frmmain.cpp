@@ -5,9 +5,11 @@
 #include "dialogs/clscommondialog.h"
 #include "mainwindow/panelstatusbar.h"
 #include "mainwindow/picturebox.h"
+#include "mainwindow/windowplace.h"
 #include "platform/appinfo.h"
 #include "platform/fonts.h"
 #include "platform/framemargins.h"
+#include "platform/frozenscreen.h"
 #include "platform/qtcolor.h"
 #include "platform/shell.h"
 #include "platform/stacking.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -26,6 +29,7 @@
 #include <QToolBar>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -308,23 +312,24 @@ void frmMain::Load()
                        .arg(AppInfo::versionRevision()));
     const StoredSettings stored = SettingsFile::load(SettingsFile::settingsPath(m_folder));
 
-    // The largest place, in twips, at which the window still lies wholly on the screen.
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QSize screenSize = screen ? screen->geometry().size() : QSize();
+    // The window opens where it was left, on whichever monitor that was, or centred on the
+    // primary monitor.
+    WindowPlace::Screen screen {{}, Twips::perPixelX(), Twips::perPixelY()};
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+        screen.monitors.append(primary->geometry());
+    for (const QScreen *other : QGuiApplication::screens()) {
+        if (other != QGuiApplication::primaryScreen())
+            screen.monitors.append(other->geometry());
+    }
     // Not shown yet, the window has no frame of its own to measure; ask for the one it will get.
     m_expectedFrame = FrameMargins::expected(this);
     const QSize outer = frameGeometry().size().grownBy(m_expectedFrame);
-    const auto roundEven = [](double twips) {
-        return static_cast<qint32>(std::nearbyint(twips));
-    };
-    const qint32 maxTop = roundEven(Twips::fromPixelsY(screenSize.height() - outer.height()));
-    const qint32 maxLeft = roundEven(Twips::fromPixelsX(screenSize.width() - outer.width()));
-    const auto storedTop = static_cast<qint32>(stored.top);
-    const auto storedLeft = static_cast<qint32>(stored.left);
-    if (storedTop == -1 || storedLeft == -1 || storedTop > maxTop || storedLeft > maxLeft)
-        CenterWindow(maxTop, maxLeft);
+    const WindowPlace::Place storedPlace {static_cast<qint32>(stored.left),
+                                          static_cast<qint32>(stored.top)};
+    if (WindowPlace::keepsStored(storedPlace, outer, m_expectedFrame.top(), screen))
+        moveToTwips(storedPlace.top, storedPlace.left);
     else
-        moveToTwips(storedTop, storedLeft);
+        CenterWindow(WindowPlace::centred(outer, screen));
 
     m_scrollRed->setValue(stored.red);
     m_scrollGreen->setValue(stored.green);
@@ -338,10 +343,9 @@ void frmMain::Load()
     ColorChange();
 }
 
-void frmMain::CenterWindow(qint32 maxTop, qint32 maxLeft)
+void frmMain::CenterWindow(const WindowPlace::Place &place)
 {
-    // Whole-number halves, rounded toward zero.
-    moveToTwips(maxTop / 2, maxLeft / 2);
+    moveToTwips(place.top, place.left);
 }
 
 void frmMain::moveToTwips(qint32 top, qint32 left)
@@ -453,18 +457,37 @@ void frmMain::mnu_view_front_Click()
 
 void frmMain::mnu_edit_capture_Click()
 {
+    // One pick at a time: the portal's answer may take a while, with the event loop running.
+    if (m_capturing)
+        return;
+    m_capturing = true;
     // The overlay must cover the window, so the window leaves the top layer meanwhile.
     if (m_viewFront->isChecked())
         Stacking::setAboveOthers(this, false);
-    {
-        frmCapture capture(screenRect(m_toolPicture), screenRect(m_sbar));
+    // Waiting repaints (the closed menu, say) reach the screen before it is frozen, the
+    // main window still on it.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    std::unique_ptr<FrozenScreen> frozen = FrozenScreen::create();
+    const bool taken = frozen->take();
+    if (m_ended) {
+        // The program was closed while the desktop took its time; nothing more to do.
+        return;
+    }
+    if (taken) {
+        frmCapture capture(screenRect(m_toolPicture), screenRect(m_sbar), std::move(frozen));
         connect(&capture, &frmCapture::picked, this,
                 [this](ColorValue colour) { applyColour(colour, BarOrder::BlueGreenRed); });
         capture.exec();
+    } else {
+        frozen.reset();
+        QMessageBox::critical(this, QStringLiteral(u"画面上の色を取得"),
+                              QStringLiteral(u"このﾃﾞｽｸﾄｯﾌﾟは画面の読み取りを許可していません。"),
+                              QMessageBox::Ok);
     }
     if (windowState() & Qt::WindowMinimized)
         setWindowState(windowState() & ~Qt::WindowMinimized);
     ApplyWindowFront();
+    m_capturing = false;
 }
 
 void frmMain::mnu_edit_select_Click()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "colour/colorvalue.h"
+#include "mainwindow/windowplace.h"
 
 #include <QMainWindow>
 
@@ -69,7 +70,7 @@ private:
     void createControls();
     void setTabOrder();
     void Load();
-    void CenterWindow(qint32 maxTop, qint32 maxLeft);
+    void CenterWindow(const WindowPlace::Place &place);
     void moveToTwips(qint32 top, qint32 left);
     static QRect screenRect(const QWidget *control);
 
@@ -95,6 +96,7 @@ private:
     // The window manager's frame, as announced before the first show.
     QMargins m_expectedFrame;
     bool m_ended = false;
+    bool m_capturing = false;
 
     PictureBox *m_client = nullptr;
     QToolBar *m_toolbar1 = nullptr;

@@ -2,9 +2,6 @@
 
 #include "platform/x11.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -28,24 +25,13 @@ bool ScreenPixmap::available()
 
 ScreenPixmap::ScreenPixmap()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen || !available())
+    if (!available())
         return;
     auto *connection = X11::connection();
     const xcb_screen_t *root = X11::rootScreen(connection);
 
-    // Qt keeps a screen's origin in device pixels and scales only its size. With one monitor
-    // the root window is the screen: take all of it, so that a size rounded through a
-    // fractional scale factor cannot lose the last row or column.
-    const QRect rootRect(0, 0, root->width_in_pixels, root->height_in_pixels);
-    if (QGuiApplication::screens().size() == 1) {
-        m_deviceRect = rootRect;
-    } else {
-        const QRect logical = screen->geometry();
-        m_deviceRect = QRect(logical.topLeft(),
-                             (QSizeF(logical.size()) * screen->devicePixelRatio()).toSize())
-            & rootRect;
-    }
+    // The root window is the whole virtual screen, every monitor at once, in device pixels.
+    m_deviceRect = QRect(0, 0, root->width_in_pixels, root->height_in_pixels);
     if (m_deviceRect.isEmpty())
         return;
 
@@ -55,8 +41,8 @@ ScreenPixmap::ScreenPixmap()
     m_pixmap = xcb_generate_id(connection);
     xcb_create_pixmap(connection, root->root_depth, m_pixmap, m_root, quint16(m_deviceRect.width()),
                       quint16(m_deviceRect.height()));
-    // The windows on the screen are part of the picture; a part of the root that cannot be
-    // read (there is none on one monitor) is not worth an exposure event.
+    // The windows on the screen are part of the picture; a part of the root outside every
+    // monitor (which reads as black) is not worth an exposure event.
     m_gc = xcb_generate_id(connection);
     const quint32 values[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0};
     xcb_create_gc(connection, m_gc, m_pixmap, XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES,

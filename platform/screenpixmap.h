@@ -3,7 +3,8 @@
 #include <QRect>
 #include <QtGlobal>
 
-// Freezes the primary screen into a pixmap that stays on the X server.
+// Freezes the whole virtual screen (the root window, every monitor) into a pixmap that stays
+// on the X server.
 //
 // The copy is made inside the server (one blit from the root window, nothing over the socket
 // and no memory in this process), the pixmap can become a window's background so that the
@@ -22,7 +23,7 @@ public:
     // True when this process talks to an X server whose root pixels can be read exactly.
     static bool available();
 
-    // Makes the pixmap (of the primary screen's size in device pixels) and the context that
+    // Makes the pixmap (of the root window's size in device pixels) and the context that
     // copies into it. Without available() nothing is made and isValid() is false.
     ScreenPixmap();
     ~ScreenPixmap();
@@ -30,8 +31,7 @@ public:
     ScreenPixmap &operator=(const ScreenPixmap &) = delete;
 
     bool isValid() const { return m_pixmap != 0; }
-    // The primary screen's rectangle in device pixels (root coordinates), which the picture
-    // covers from its own origin.
+    // The root window's rectangle in device pixels, which the picture covers.
     QRect deviceRect() const { return m_deviceRect; }
     // The server's id of the pixmap, 0 when there is none.
     quint32 pixmapId() const { return m_pixmap; }

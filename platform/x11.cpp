@@ -41,4 +41,12 @@ bool rootPixelsAreRgb888(xcb_connection_t *connection, const xcb_screen_t *scree
     return false;
 }
 
+bool isXWayland(xcb_connection_t *connection)
+{
+    static constexpr char Name[] = "XWAYLAND";
+    const Reply<xcb_query_extension_reply_t> reply(xcb_query_extension_reply(
+        connection, xcb_query_extension(connection, sizeof Name - 1, Name), nullptr));
+    return reply && reply->present;
+}
+
 } // namespace X11

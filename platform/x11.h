@@ -21,6 +21,10 @@ const xcb_screen_t *rootScreen(xcb_connection_t *connection);
 // green and blue at bits 16, 8 and 0 of a TrueColor visual.
 bool rootPixelsAreRgb888(xcb_connection_t *connection, const xcb_screen_t *screen);
 
+// True when the server is XWayland: its root window holds none of the other clients'
+// pixels, which only the compositor has.
+bool isXWayland(xcb_connection_t *connection);
+
 struct FreeDeleter
 {
     void operator()(void *p) const { std::free(p); }

@@ -1,9 +1,9 @@
 #!/bin/bash
 # shellcheck source-path=SCRIPTDIR disable=SC2119  # helpers take optional arguments of their own
 # A screen pick under a real X server and window manager: the capture command covers the whole
-# screen with the frozen picture (no task-bar entry), a left click takes the colour under the
-# pointer into the window and, with auto-copy on, the clipboard; a right click changes
-# nothing; what appears on the screen after the capture began is not picked; and with
+# screen with the frozen picture (a window no window manager handles), a left click takes the
+# colour under the pointer into the window and, with auto-copy on, the clipboard; a right click
+# changes nothing; what appears on the screen after the capture began is not picked; and with
 # always-on-top on, the window leaves the top layer while the overlay is open and returns after.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -58,11 +58,10 @@ window_colour() { e2e_wait_area_pixel "${BG_LEFT[@]}" "$1" 3; }
 e2e_expect_eq "255 255 255" "$(window_colour "255 255 255")" "white at start"
 e2e_expect_eq "#FFFFFF" "$(e2e_wait_clipboard '#FFFFFF' 3)" "auto-copy on at start"
 
-# The overlay: full screen, out of the task bar, showing the screen as it was.
+# The overlay: the whole screen, out of the window manager's hands (so out of the task bar
+# too), showing the screen as it was.
 start_capture
-state=$(e2e_wm_state "$OVERLAY")
-e2e_expect grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$state"
-e2e_expect grep -q _NET_WM_STATE_FULLSCREEN <<<"$state"
+e2e_expect grep -q 'Override Redirect State: yes' < <(e2e__x xwininfo -id "$OVERLAY")
 e2e_expect_eq "$ROOT" "$(e2e_pixel 5 5)" "overlay shows the root colour"
 e2e_expect_eq "255 255 255" "$(e2e_area_pixel "${BG_LEFT[@]}")" "overlay shows the window where it was"
 

@@ -99,8 +99,9 @@ void TestFrmCapture::beforeFirstMove()
     frmCapture overlay(ToolPictureRect, SBarRect, makePicture());
     QColor face;
     runOverlay(overlay, [&](frmCapture *o) {
-        QVERIFY(o->isFullScreen());
-        QCOMPARE(o->geometry(), QGuiApplication::primaryScreen()->geometry());
+        // The overlay covers what the frozen screen covers, and the window manager has no say.
+        QCOMPARE(o->geometry(), QRect(0, 0, 300, 260));
+        QVERIFY(o->windowFlags().testFlag(Qt::BypassWindowManagerHint));
         QVERIFY(o->labRGB()->text().isEmpty());
         QVERIFY(o->labHEX()->text().isEmpty());
         face = swatchColour(o);
@@ -251,9 +252,6 @@ void TestFrmCapture::paintsPictureOneToOne()
                     QFAIL(qPrintable(QStringLiteral("device pixel %1,%2 differs").arg(x).arg(y)));
             }
         }
-        // White where the picture ends.
-        const QPoint beyond = (QPointF(320, 280) * picture.devicePixelRatio()).toPoint();
-        QCOMPARE(shown.pixel(beyond), qRgb(255, 255, 255));
     });
 }
 

@@ -1,0 +1,23 @@
+#include "platform/devicepointer.h"
+
+#include "platform/x11.h"
+
+#include <cmath>
+
+namespace DevicePointer {
+
+QPoint position(const QPointF &logicalGlobal, qreal ratio)
+{
+    if (xcb_connection_t *connection = X11::connection()) {
+        const X11::Reply<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(
+            connection, xcb_query_pointer(connection, X11::rootScreen(connection)->root), nullptr));
+        if (reply && reply->same_screen)
+            return QPoint(reply->root_x, reply->root_y);
+    }
+    // The small bias keeps a device position that went through a fractional scale
+    // (n / 1.5 * 1.5) on its pixel.
+    return QPoint(int(std::floor(logicalGlobal.x() * ratio + 1e-6)),
+                  int(std::floor(logicalGlobal.y() * ratio + 1e-6)));
+}
+
+} // namespace DevicePointer

@@ -1,0 +1,231 @@
+#include "platform/frozenscreen.h"
+
+#include "platform/portalscreenshot.h"
+#include "platform/screenpixmap.h"
+#include "platform/screensnapshot.h"
+#include "platform/x11.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QRegion>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+// How long the portal may take to accept the call (it is started on demand by the bus).
+constexpr int PortalCallTimeoutMs = 10000;
+
+qreal primaryRatio()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+// A picture held in this process and painted by it: one given by the caller, one from the
+// screenshot portal, or one from Qt's grab.
+class ImageScreen final : public FrozenScreen, public QObject
+{
+public:
+    using Source = std::function<QImage()>;
+
+    explicit ImageScreen(Source source)
+        : m_source(std::move(source))
+    {
+    }
+    explicit ImageScreen(QImage picture)
+        : m_image(std::move(picture))
+    {
+    }
+    ~ImageScreen() override { release(); }
+
+    bool take() override
+    {
+        if (m_source)
+            m_image = m_source();
+        return !m_image.isNull();
+    }
+
+    QRect deviceRect() const override { return QRect(QPoint(0, 0), m_image.size()); }
+
+    std::optional<QRgb> pixel(const QPoint &devicePosition) const override
+    {
+        if (!m_image.valid(devicePosition))
+            return std::nullopt;
+        return m_image.pixel(devicePosition) | 0xFF000000u;
+    }
+
+    void showBehind(QWidget *overlay, const QList<QWidget *> &) override
+    {
+        // Every pixel is painted from the picture (or white around it): Qt need not clear.
+        overlay->setAttribute(Qt::WA_OpaquePaintEvent);
+        overlay->setAttribute(Qt::WA_NoSystemBackground);
+        overlay->installEventFilter(this);
+        m_overlay = overlay;
+    }
+
+    QImage image() const override { return m_image; }
+
+    void release() override
+    {
+        if (m_overlay)
+            m_overlay->removeEventFilter(this);
+        m_overlay = nullptr;
+        m_image = QImage();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_overlay || event->type() != QEvent::Paint)
+            return false;
+        // The picture carries the screen's device pixel ratio, so drawn at the origin it
+        // covers the screen pixel for pixel. Only the region asked for is painted.
+        QPainter painter(m_overlay);
+        const QRegion region = static_cast<QPaintEvent *>(event)->region();
+        painter.setClipRegion(region);
+        painter.drawImage(QPointF(0, 0), m_image);
+        const QRect pictureRect(QPoint(0, 0), m_image.deviceIndependentSize().toSize());
+        for (const QRect &rect : region.subtracted(pictureRect))
+            painter.fillRect(rect, Qt::white);
+        return true;
+    }
+
+private:
+    Source m_source;
+    QImage m_image;
+    QPointer<QWidget> m_overlay;
+};
+
+// The root window copied into a pixmap on the X server: no pixel crosses the socket, the
+// server draws the overlay's background itself, and single pixels are read back on demand.
+class ServerScreen final : public FrozenScreen
+{
+public:
+    ~ServerScreen() override { release(); }
+
+    bool take() override
+    {
+        m_pixmap = std::make_unique<ScreenPixmap>();
+        if (!m_pixmap->isValid()) {
+            m_pixmap.reset();
+            return false;
+        }
+        m_pixmap->copyScreen();
+        return true;
+    }
+
+    QRect deviceRect() const override { return m_pixmap ? m_pixmap->deviceRect() : QRect(); }
+
+    std::optional<QRgb> pixel(const QPoint &devicePosition) const override
+    {
+        const qint64 rgb = m_pixmap ? m_pixmap->pixel(devicePosition) : -1;
+        if (rgb < 0)
+            return std::nullopt;
+        return QRgb(rgb) | 0xFF000000u;
+    }
+
+    void showBehind(QWidget *overlay, const QList<QWidget *> &controls) override
+    {
+        // Qt paints nothing of the overlay, so it needs no full-screen buffer behind it;
+        // the server shows the picture from the first map on.
+        overlay->setAttribute(Qt::WA_NoSystemBackground);
+        overlay->setUpdatesEnabled(false);
+        if (m_pixmap)
+            m_pixmap->showOn(overlay->winId());
+        // Without a buffer of the overlay's to paint into, each control becomes a small
+        // window of its own inside the overlay's window, at the same place. The server lets
+        // presses and moves through them to the overlay, and they never take the focus.
+        for (QWidget *control : controls) {
+            const QRect geometry = control->geometry();
+            control->setParent(nullptr,
+                               Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint
+                                   | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+            control->setAttribute(Qt::WA_ShowWithoutActivating);
+            control->setAttribute(Qt::WA_QuitOnClose, false);
+            control->setGeometry(geometry);
+            control->winId();
+            control->windowHandle()->setParent(overlay->windowHandle());
+            control->show();
+        }
+    }
+
+    void release() override
+    {
+        // The window's background first, then the pixmap, then the copying context.
+        if (m_pixmap)
+            m_pixmap->release();
+        m_pixmap.reset();
+    }
+
+private:
+    std::unique_ptr<ScreenPixmap> m_pixmap;
+};
+
+QImage portalPicture()
+{
+    QImage image = Portal::screenshot(PortalCallTimeoutMs);
+    if (image.isNull())
+        return image;
+    // The compositor's picture is in its output pixels; the X root may be smaller (an output
+    // scale above 1). One picture pixel per root pixel, each taken as it is, not blended.
+    if (xcb_connection_t *connection = X11::connection()) {
+        const xcb_screen_t *root = X11::rootScreen(connection);
+        const QSize rootSize(root->width_in_pixels, root->height_in_pixels);
+        if (image.size() != rootSize)
+            image = image.scaled(rootSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
+    image.setDevicePixelRatio(primaryRatio());
+    return image;
+}
+
+QImage grabbedPicture()
+{
+    return ScreenSnapshot::grab();
+}
+
+enum class Kind { ServerPixmap, Portal, QtGrab };
+
+Kind kindForThisDesktop()
+{
+    if (xcb_connection_t *connection = X11::connection()) {
+        // Under XWayland the root window is empty: only the compositor can give a picture.
+        if (X11::isXWayland(connection))
+            return Kind::Portal;
+        if (ScreenPixmap::available())
+            return Kind::ServerPixmap;
+        return Kind::QtGrab;
+    }
+    return QGuiApplication::platformName() == QLatin1String("wayland") ? Kind::Portal
+                                                                       : Kind::QtGrab;
+}
+
+} // namespace
+
+FrozenScreen::~FrozenScreen() = default;
+
+std::unique_ptr<FrozenScreen> FrozenScreen::create()
+{
+    static const Kind kind = kindForThisDesktop();
+    switch (kind) {
+    case Kind::ServerPixmap:
+        return std::make_unique<ServerScreen>();
+    case Kind::Portal:
+        return std::make_unique<ImageScreen>(ImageScreen::Source(portalPicture));
+    case Kind::QtGrab:
+        break;
+    }
+    return std::make_unique<ImageScreen>(ImageScreen::Source(grabbedPicture));
+}
+
+std::unique_ptr<FrozenScreen> FrozenScreen::fromImage(QImage picture)
+{
+    return std::make_unique<ImageScreen>(std::move(picture));
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+// The whole virtual screen (every monitor) frozen at one instant, for a screen pick:
+//     auto frozen = FrozenScreen::create();   // the kind this desktop allows, nothing taken yet
+//     frozen->take();                         // every monitor as it is now, windows included
+//     frozen->showBehind(overlay, controls);  // the picture as the overlay's background
+//     frozen->pixel(devicePosition);          // one pixel of it
+//     frozen->release();                      // given back (also done by the destructor)
+// Positions are device pixels of the virtual screen, from its top-left corner (on X11 the
+// root window's own coordinates), never logical ones.
+class FrozenScreen
+{
+public:
+    virtual ~FrozenScreen();
+
+    // The implementation for this desktop, the same kind for the whole run: the X server's
+    // own copy of its root window on X11, the desktop's screenshot portal on Wayland, Qt's
+    // screen grab elsewhere.
+    static std::unique_ptr<FrozenScreen> create();
+    // A picture already taken (at device resolution, its device pixel ratio set), shown
+    // and read in this process; take() keeps it.
+    static std::unique_ptr<FrozenScreen> fromImage(QImage picture);
+
+    // Freezes every monitor. False when this desktop gives no picture of its screen (it has
+    // no way to, or the user or the desktop refused); then nothing is to be shown.
+    virtual bool take() = 0;
+    // The part of the virtual screen the picture covers, in device pixels.
+    virtual QRect deviceRect() const = 0;
+    // The colour of the picture at a device position; none where it has no pixel.
+    virtual std::optional<QRgb> pixel(const QPoint &devicePosition) const = 0;
+    // Makes the picture the background of overlay, a top-level widget that covers
+    // deviceRect() and is not shown yet, one to one in device pixels. controls are the
+    // overlay's children drawn over the picture; they stay where they are and keep their
+    // looks. The overlay itself paints nothing.
+    virtual void showBehind(QWidget *overlay, const QList<QWidget *> &controls) = 0;
+    // The picture while it is held in this process; null when it lives elsewhere or is gone.
+    virtual QImage image() const { return {}; }
+    // Gives everything back; nothing of the picture remains.
+    virtual void release() = 0;
+
+protected:
+    FrozenScreen() = default;
+    FrozenScreen(const FrozenScreen &) = delete;
+    FrozenScreen &operator=(const FrozenScreen &) = delete;
+};

@@ -1,0 +1,25 @@
+#include "platform/inputgrab.h"
+
+#include "platform/x11.h"
+
+#include <QWidget>
+
+namespace InputGrab {
+
+void grab(QWidget *window)
+{
+    if (!window || !X11::connection())
+        return;
+    window->grabMouse();
+    window->grabKeyboard();
+}
+
+void release(QWidget *window)
+{
+    if (!window || !X11::connection())
+        return;
+    window->releaseKeyboard();
+    window->releaseMouse();
+}
+
+} // namespace InputGrab
