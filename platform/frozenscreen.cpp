@@ -174,13 +174,9 @@ QImage portalPicture()
     QImage image = Portal::screenshot(PortalCallTimeoutMs);
     if (image.isNull())
         return image;
-    // The compositor's picture is in its output pixels; the X root may be smaller (an output
-    // scale above 1). One picture pixel per root pixel, each taken as it is, not blended.
     if (xcb_connection_t *connection = X11::connection()) {
         const xcb_screen_t *root = X11::rootScreen(connection);
-        const QSize rootSize(root->width_in_pixels, root->height_in_pixels);
-        if (image.size() != rootSize)
-            image = image.scaled(rootSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        image = Portal::fitToRoot(image, QSize(root->width_in_pixels, root->height_in_pixels));
     }
     image.setDevicePixelRatio(primaryRatio());
     return image;

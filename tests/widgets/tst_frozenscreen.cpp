@@ -1,0 +1,122 @@
+#include "platform/frozenscreen.h"
+#include "platform/portalscreenshot.h"
+
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+// Every pixel names its own place, so a read tells which pixel it came from.
+QImage coordinatePicture(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgb(x & 0xFF, y & 0xFF, (x >> 8) | (y >> 8) << 4);
+    }
+    return image;
+}
+
+QRgb coordinate(int x, int y)
+{
+    return qRgb(x & 0xFF, y & 0xFF, (x >> 8) | (y >> 8) << 4);
+}
+
+} // namespace
+
+class TestFrozenScreen : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void imagePixels_data();
+    void imagePixels();
+    void imageReleased();
+    void noPictureIsNotTaken();
+    void fitToRoot_data();
+    void fitToRoot();
+    void fitToRootKeepsSameSize();
+};
+
+void TestFrozenScreen::imagePixels_data()
+{
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("origin") << QPoint(0, 0) << true;
+    QTest::newRow("last pixel") << QPoint(299, 199) << true;
+    QTest::newRow("past the right edge") << QPoint(300, 10) << false;
+    QTest::newRow("past the bottom edge") << QPoint(10, 200) << false;
+    QTest::newRow("left of it") << QPoint(-1, 10) << false;
+}
+
+void TestFrozenScreen::imagePixels()
+{
+    QFETCH(QPoint, position);
+    QFETCH(bool, inside);
+    auto frozen = FrozenScreen::fromImage(coordinatePicture(QSize(300, 200)));
+    QVERIFY(frozen->take());
+    QCOMPARE(frozen->deviceRect(), QRect(0, 0, 300, 200));
+    const std::optional<QRgb> rgb = frozen->pixel(position);
+    QCOMPARE(rgb.has_value(), inside);
+    if (inside)
+        QCOMPARE(*rgb, coordinate(position.x(), position.y()));
+}
+
+void TestFrozenScreen::imageReleased()
+{
+    const QImage picture = coordinatePicture(QSize(40, 30));
+    auto frozen = FrozenScreen::fromImage(picture);
+    QVERIFY(frozen->take());
+    // Shown as it is, not copied.
+    QCOMPARE(frozen->image().constBits(), picture.constBits());
+    QWidget overlay;
+    frozen->showBehind(&overlay, {});
+    frozen->release();
+    QVERIFY(frozen->image().isNull());
+    QVERIFY(!frozen->pixel(QPoint(1, 1)).has_value());
+    QVERIFY(frozen->deviceRect().isEmpty());
+}
+
+void TestFrozenScreen::noPictureIsNotTaken()
+{
+    QVERIFY(!FrozenScreen::fromImage(QImage())->take());
+}
+
+void TestFrozenScreen::fitToRoot_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("root");
+    QTest::newRow("output scale 2") << QSize(1920, 1080) << QSize(960, 540);
+    QTest::newRow("output scale 1.5") << QSize(1920, 1080) << QSize(1280, 720);
+    QTest::newRow("two outputs, scale 2") << QSize(3840, 1080) << QSize(1920, 540);
+    QTest::newRow("not a whole ratio") << QSize(1921, 1081) << QSize(960, 540);
+}
+
+void TestFrozenScreen::fitToRoot()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, root);
+    const QImage fitted = Portal::fitToRoot(coordinatePicture(picture), root);
+    QCOMPARE(fitted.size(), root);
+    // Each root pixel is the picture's pixel at the same place, never a blend.
+    for (int y = 0; y < root.height(); y += 7) {
+        for (int x = 0; x < root.width(); x += 5) {
+            const int px = int(qint64(x) * picture.width() / root.width());
+            const int py = int(qint64(y) * picture.height() / root.height());
+            if (fitted.pixel(x, y) != coordinate(px, py))
+                QFAIL(qPrintable(QStringLiteral("root pixel %1,%2").arg(x).arg(y)));
+        }
+    }
+    QCOMPARE(fitted.pixel(root.width() - 1, root.height() - 1),
+             coordinate(int(qint64(root.width() - 1) * picture.width() / root.width()),
+                        int(qint64(root.height() - 1) * picture.height() / root.height())));
+}
+
+void TestFrozenScreen::fitToRootKeepsSameSize()
+{
+    const QImage picture = coordinatePicture(QSize(64, 48));
+    QCOMPARE(Portal::fitToRoot(picture, QSize(64, 48)).constBits(), picture.constBits());
+}
+
+QTEST_MAIN(TestFrozenScreen)
+#include "tst_frozenscreen.moc"
