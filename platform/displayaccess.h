@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Whether the program can reach a graphical display, asked before the toolkit starts: the
+// toolkit aborts with a message about reinstalling when a display cannot be opened.
+namespace DisplayAccess {
+
+// Empty when the display the program is about to use can be opened (or when the user chose
+// a platform of their own); otherwise what was tried, for the user.
+QString openError();
+
+} // namespace DisplayAccess

@@ -1,0 +1,68 @@
+#!/bin/bash
+# shellcheck source-path=SCRIPTDIR disable=SC2119  # helpers take optional arguments of their own
+# How the program ends when the desktop ends it: a polite signal (a logout's SIGTERM, SIGHUP,
+# Ctrl+C's SIGINT) saves exactly what the exit command saves and ends with status 0; SIGKILL
+# and a vanished X server leave the old settings file whole; a display that cannot be opened
+# gets the program's own message and status 1 at once.
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+# shellcheck source=lifetime_lib.sh
+source "$(dirname "$0")/lifetime_lib.sh"
+e2e_init "$@"
+
+# --- displays that cannot be opened: no X server needed ---------------------------------------
+for display in ':59' 'nohost:0'; do
+    status=0
+    message=$(DISPLAY=$display QT_QPA_PLATFORM='' timeout 10 "$E2E_EXE" 2>&1 >/dev/null) || status=$?
+    e2e_expect_eq 1 "$status" "exit status with DISPLAY=$display"
+    e2e_expect grep -q "cannot open the X display \"$display\".*graphical session" <<<"$message"
+done
+
+e2e_start_x
+
+RED_LEFT=(46 79)   # Scroll_Red's left arrow
+BLUE_LEFT=(46 159) # Scroll_Blue's left arrow
+
+# run_and_change: a fresh start in the app folder, then red and blue one step down each.
+run_and_change()
+{
+    e2e_launch_app
+    e2e_click_area "${RED_LEFT[@]}"
+    e2e_click_area "${BLUE_LEFT[@]}"
+    e2e_wait_area_pixel 8 120 "254 255 254" 3 >/dev/null
+}
+
+# What the exit command writes, from an empty folder.
+e2e_prepare_app
+run_and_change
+e2e_expect lt_exit_by_menu 10
+reference=$E2E_TMP/reference.ini
+cp -- "$(lt_settings)" "$reference" || e2e_fatal "the exit command wrote no settings file"
+
+# Each polite signal: the same file, byte for byte, and a clean exit.
+for signal in TERM HUP INT; do
+    e2e_prepare_app
+    run_and_change
+    kill -s "$signal" "$E2E_PID"
+    e2e_expect e2e_wait_app_exit 10 "SIG$signal"
+    e2e_expect_eq 0 "$E2E_EXIT_STATUS" "exit status after SIG$signal"
+    e2e_expect cmp -s "$reference" "$(lt_settings)"
+done
+
+# SIGKILL: nothing is saved, the old file stays as it was.
+e2e_prepare_app
+cp -- "$reference" "$(lt_settings)"
+e2e_launch_app
+e2e_click_area "${RED_LEFT[@]}"
+kill -s KILL "$E2E_PID"
+e2e_wait_app_exit 10 "SIGKILL"
+e2e_expect cmp -s "$reference" "$(lt_settings)"
+
+# The X server goes away under the running program: it ends, the file is the old one.
+e2e_launch_app
+e2e_click_area "${RED_LEFT[@]}"
+kill -s KILL "$E2E_XVFB_PID"
+e2e_expect e2e_wait_app_exit 10 "the X server's end"
+e2e_expect cmp -s "$reference" "$(lt_settings)"
+e2e_expect_eq "" "$(find "$E2E_APPDIR" -name 'Dapplewick.ini?*')" "no temporary file left beside it"
+e2e_done
