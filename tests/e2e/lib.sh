@@ -18,11 +18,24 @@
 # Knobs (environment): E2E_SCREEN (1024x768x24), E2E_DPI (96), E2E_TIMEOUT (seconds for one
 # wait, 20), E2E_AREA_HEIGHT (height of the client area below the menu bar, 205),
 # E2E_KEEP_TMP=1 keeps the temporary folder for a look afterwards.
+#
+# For other desktops than one plain monitor at 96 dpi (all off unless set):
+#   E2E_MONITORS="1920x1080+0+0 1920x1080+1920+0"  splits the screen into RandR monitors
+#       (xrandr --setmonitor) before the window manager starts; the first is the primary.
+#   E2E_XFT_DPI=144  puts "Xft.dpi: 144" into the resource database (xrdb) before the window
+#       manager starts, which is where Qt on X11 reads its scale from (144 / 96 = 1.5);
+#       e2e_set_xft_dpi changes it for programs started later.
+#   E2E_QT_SCALING=1  leaves Qt's high-DPI scaling on; otherwise it is switched off, so that
+#       nothing of the machine's own setup can scale the program.
+# e2e_spawn starts another X client (a window of someone else's) that is stopped with the rest.
 
 E2E_SCREEN=${E2E_SCREEN:-1024x768x24}
 E2E_DPI=${E2E_DPI:-96}
 E2E_TIMEOUT=${E2E_TIMEOUT:-20}
 E2E_AREA_HEIGHT=${E2E_AREA_HEIGHT:-205}
+E2E_MONITORS=${E2E_MONITORS:-}
+E2E_XFT_DPI=${E2E_XFT_DPI:-}
+E2E_QT_SCALING=${E2E_QT_SCALING:-0}
 # The root window gets a colour no test expects, so an unpainted window never passes for white
 # or black.
 E2E_ROOT_COLOR=${E2E_ROOT_COLOR:-#3a6ea5}
@@ -37,8 +50,10 @@ E2E_XVFB_PID=
 E2E_WM_PID=
 E2E_PID=
 E2E_WID=
+E2E_SPAWNED=()
 E2E_EXIT_STATUS=
 E2E_FAILURES=0
+E2E_APP_ENV=()
 
 # shellcheck source=tests/e2e/checks.sh
 source "$E2E_LIBDIR/checks.sh"
@@ -48,8 +63,12 @@ e2e_cleanup()
 {
     local status=$?
     trap - EXIT INT TERM
-    e2e_stop_app_hard
     local pid
+    for pid in "${E2E_SPAWNED[@]}"; do
+        e2e_stop_pid "$pid"
+    done
+    E2E_SPAWNED=()
+    e2e_stop_app_hard
     for pid in "$E2E_WM_PID" "$E2E_XVFB_PID"; do
         [[ -n $pid ]] || continue
         kill -TERM "$pid" 2>/dev/null
@@ -92,7 +111,12 @@ e2e_init()
     export LANG=C.UTF-8 LC_ALL=C.UTF-8
     export QT_QPA_PLATFORM=xcb
     unset WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
-    export QT_AUTO_SCREEN_SCALE_FACTOR=0 QT_ENABLE_HIGHDPI_SCALING=0
+    unset QT_SCALE_FACTOR_ROUNDING_POLICY QT_USE_PHYSICAL_DPI
+    if [[ $E2E_QT_SCALING == 1 ]]; then
+        unset QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING
+    else
+        export QT_AUTO_SCREEN_SCALE_FACTOR=0 QT_ENABLE_HIGHDPI_SCALING=0
+    fi
     # Sanitizer builds: leaks of system libraries are not ours; ours still fail the exit status.
     export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$E2E_LIBDIR/../lsan.supp:print_suppressions=0}
 }
@@ -196,6 +220,8 @@ e2e_start_x()
     export DISPLAY
     e2e_log "Xvfb on $DISPLAY ($screen, $E2E_DPI dpi)"
     e2e__x xsetroot -solid "$E2E_ROOT_COLOR" || e2e_fatal "xsetroot failed"
+    [[ -z $E2E_MONITORS ]] || e2e_set_monitors "$E2E_MONITORS"
+    [[ -z $E2E_XFT_DPI ]] || e2e_set_xft_dpi "$E2E_XFT_DPI"
 
     local rc=$E2E_TMP/openbox-rc.xml
     e2e_write_openbox_rc "$rc"
@@ -205,6 +231,47 @@ e2e_start_x()
         sed 's/^/  openbox: /' "$E2E_TMP/openbox.log" >&2
         e2e_fatal "openbox did not come up"
     }
+}
+
+# e2e_set_monitors "WxH+X+Y ...": the screen as RandR monitors e2e-1, e2e-2, ..., the first
+# the primary and holding Xvfb's one output; the physical size is kept at the server's dpi.
+e2e_set_monitors()
+{
+    command -v xrandr >/dev/null || e2e_fatal "xrandr is not installed"
+    local output n=0 name geometry w h x y
+    output=$(e2e__x xrandr | awk '$2 == "connected" { print $1; exit }')
+    [[ -n $output ]] || e2e_fatal "xrandr shows no connected output"
+    # Monitors of an earlier call go first, or the server refuses the output in a new one.
+    for name in $(e2e__x xrandr --listmonitors | awk '{ sub(/^[*+]+/, "", $2) } $2 ~ /^e2e-/ { print $2 }'); do
+        e2e__x xrandr --delmonitor "$name" >/dev/null || e2e_fatal "xrandr --delmonitor $name failed"
+    done
+    for geometry in $1; do
+        [[ $geometry =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || e2e_fatal "not WxH+X+Y: $geometry"
+        read -r w h x y <<<"${BASH_REMATCH[*]:1}"
+        # A leading "*" makes the monitor the primary; the output goes with the first only.
+        if ((++n == 1)); then name="*e2e-$n"; else name="e2e-$n" output=none; fi
+        e2e__x xrandr --setmonitor "$name" \
+            "$w/$((w * 254 / (E2E_DPI * 10)))x$h/$((h * 254 / (E2E_DPI * 10)))+$x+$y" "$output" \
+            >/dev/null || e2e_fatal "xrandr --setmonitor failed for $geometry"
+    done
+    e2e_log "monitors: $(e2e__x xrandr --listmonitors | sed 1d | awk '{ print $2, $3 }' | paste -sd ';' -)"
+}
+
+# e2e_set_xft_dpi DPI: "Xft.dpi: DPI" in the resource database, for programs started after.
+e2e_set_xft_dpi()
+{
+    command -v xrdb >/dev/null || e2e_fatal "xrdb is not installed"
+    printf 'Xft.dpi: %s\n' "$1" | e2e__x xrdb -merge - || e2e_fatal "xrdb failed"
+    e2e_log "Xft.dpi $1"
+}
+
+# e2e_spawn COMMAND...: starts COMMAND in the background, its output in the temporary folder;
+# its pid is left in E2E_SPAWNED_PID. It is stopped when the script ends.
+e2e_spawn()
+{
+    "$@" >>"$E2E_TMP/spawned.log" 2>&1 &
+    E2E_SPAWNED_PID=$!
+    E2E_SPAWNED+=("$E2E_SPAWNED_PID")
 }
 
 # e2e_prepare_app: a fresh folder holding only a copy of the program; tests may put files
@@ -224,7 +291,8 @@ e2e_launch_app()
 {
     [[ -n $E2E_APPDIR ]] || e2e_prepare_app
     E2E_APPLOG=$E2E_TMP/app.log
-    (cd "$E2E_APPDIR" && exec "$E2E_APP") >>"$E2E_APPLOG" 2>&1 &
+    # E2E_APP_ENV: NAME=VALUE words for the program's environment alone (not the script's).
+    (cd "$E2E_APPDIR" && exec env "${E2E_APP_ENV[@]}" "$E2E_APP") >>"$E2E_APPLOG" 2>&1 &
     E2E_PID=$!
     E2E_WID=
     local deadline=$((SECONDS + E2E_TIMEOUT)) wid
