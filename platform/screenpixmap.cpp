@@ -4,18 +4,6 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-
-namespace {
-
-// Waits until the server has handled every request sent so far.
-void syncServer(xcb_connection_t *connection)
-{
-    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-}
-
-} // namespace
-
 bool ScreenPixmap::available()
 {
     xcb_connection_t *connection = X11::connection();
@@ -64,7 +52,7 @@ void ScreenPixmap::copyScreen()
                   qint16(m_deviceRect.y()), 0, 0, quint16(m_deviceRect.width()),
                   quint16(m_deviceRect.height()));
     // Frozen means frozen now: whatever reaches the screen after this call is not in it.
-    syncServer(connection);
+    X11::sync(connection);
 }
 
 bool ScreenPixmap::showOn(quintptr window)
@@ -73,15 +61,13 @@ bool ScreenPixmap::showOn(quintptr window)
         return false;
     auto *connection = static_cast<xcb_connection_t *>(m_connection);
     const quint32 pixmap = m_pixmap;
-    xcb_generic_error_t *error
-        = xcb_request_check(connection,
-                            xcb_change_window_attributes_checked(connection, xcb_window_t(window),
-                                                                 XCB_CW_BACK_PIXMAP, &pixmap));
-    if (error) {
-        // A window of another depth than the root's cannot show the picture.
-        std::free(error);
+    const X11::Error error(
+        xcb_request_check(connection,
+                          xcb_change_window_attributes_checked(connection, xcb_window_t(window),
+                                                               XCB_CW_BACK_PIXMAP, &pixmap)));
+    // A window of another depth than the root's cannot show the picture.
+    if (error)
         return false;
-    }
     m_window = quint32(window);
     return true;
 }
@@ -94,18 +80,13 @@ qint64 ScreenPixmap::pixel(const QPoint &devicePosition) const
     const auto cookie
         = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_pixmap, qint16(devicePosition.x()),
                         qint16(devicePosition.y()), 1, 1, ~0u);
-    xcb_get_image_reply_t *reply = xcb_get_image_reply(connection, cookie, nullptr);
-    if (!reply)
+    const X11::Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(connection, cookie, nullptr));
+    if (!reply || xcb_get_image_data_length(reply.get()) < 4)
         return -1;
-    qint64 colour = -1;
-    if (xcb_get_image_data_length(reply) >= 4) {
-        const uint8_t *b = xcb_get_image_data(reply);
-        const quint32 value = m_lsbFirst ? quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16
-                                         : quint32(b[3]) | quint32(b[2]) << 8 | quint32(b[1]) << 16;
-        colour = value & 0xFFFFFF;
-    }
-    std::free(reply);
-    return colour;
+    const uint8_t *b = xcb_get_image_data(reply.get());
+    const quint32 value = m_lsbFirst ? quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16
+                                     : quint32(b[3]) | quint32(b[2]) << 8 | quint32(b[1]) << 16;
+    return value & 0xFFFFFF;
 }
 
 void ScreenPixmap::release()

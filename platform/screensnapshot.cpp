@@ -13,7 +13,6 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -88,13 +87,12 @@ bool ScreenSnapshot::attachSharedMemory()
     }
 
     const xcb_shm_seg_t segment = xcb_generate_id(connection);
-    xcb_generic_error_t *error
-        = xcb_request_check(connection, xcb_shm_attach_checked(connection, segment, id, 0));
+    const X11::Error error(
+        xcb_request_check(connection, xcb_shm_attach_checked(connection, segment, id, 0)));
     // Both sides are attached (or the server refused): mark the segment for removal now, so
     // the system frees it once the last side detaches, even if this process dies.
     shmctl(id, IPC_RMID, nullptr);
     if (error) {
-        std::free(error);
         shmdt(address);
         return false;
     }
@@ -127,11 +125,11 @@ void ScreenSnapshot::copyScreen()
             quint16(m_deviceRect.width()), quint16(m_deviceRect.height()), ~0u,
             XCB_IMAGE_FORMAT_Z_PIXMAP, m_segment, 0);
         xcb_generic_error_t *error = nullptr;
-        if (auto *reply = xcb_shm_get_image_reply(connection, cookie, &error)) {
-            std::free(reply);
+        const X11::Reply<xcb_shm_get_image_reply_t> reply(
+            xcb_shm_get_image_reply(connection, cookie, &error));
+        const X11::Error failure(error);
+        if (reply)
             return;
-        }
-        std::free(error);
         // The server would not copy into the segment: fall back to the socket.
         detachSharedMemory();
         m_image = QImage();

@@ -32,6 +32,16 @@ struct FreeDeleter
 // A reply from the server, freed as xcb wants.
 template<typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
+// An error the server sent back for a checked request, freed the same way.
+using Error = Reply<xcb_generic_error_t>;
+
+// Waits until the server has handled every request sent so far: one round trip.
+inline void sync(xcb_connection_t *connection)
+{
+    const Reply<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
 // Asks for all names before reading any answer: one round trip, not one a name.
 // XCB_ATOM_NONE for a name the server does not know (onlyIfExists) or on failure.
 template<std::size_t N>
