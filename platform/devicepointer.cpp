@@ -20,4 +20,14 @@ QPoint position(const QPointF &logicalGlobal, qreal ratio)
                   int(std::floor(logicalGlobal.y() * ratio + 1e-6)));
 }
 
+void moveTo(const QPoint &devicePosition)
+{
+    xcb_connection_t *connection = X11::connection();
+    if (!connection)
+        return;
+    xcb_warp_pointer(connection, XCB_NONE, X11::rootScreen(connection)->root, 0, 0, 0, 0,
+                     qint16(devicePosition.x()), qint16(devicePosition.y()));
+    xcb_flush(connection);
+}
+
 } // namespace DevicePointer

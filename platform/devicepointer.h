@@ -11,4 +11,9 @@ namespace DevicePointer {
 // server to ask, the event's own global position is scaled by ratio.
 QPoint position(const QPointF &logicalGlobal, qreal ratio);
 
+// Moves the pointer to a device position of the virtual screen, exactly, where the windowing
+// system lets a program do that (X11); elsewhere it does nothing. The windowing system then
+// reports the move like one of the mouse.
+void moveTo(const QPoint &devicePosition);
+
 } // namespace DevicePointer

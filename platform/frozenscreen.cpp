@@ -29,6 +29,18 @@ qreal primaryRatio()
     return screen ? screen->devicePixelRatio() : 1.0;
 }
 
+// Pictures are read a line of 32-bit pixels at a time; grabs and portal files are RGB32 already.
+QImage asRgb32(QImage picture)
+{
+    if (!picture.isNull() && picture.format() != QImage::Format_RGB32
+        && picture.format() != QImage::Format_ARGB32) {
+        const qreal ratio = picture.devicePixelRatio();
+        picture.convertTo(QImage::Format_RGB32);
+        picture.setDevicePixelRatio(ratio);
+    }
+    return picture;
+}
+
 // A picture held in this process and painted by it: one given by the caller, one from the
 // screenshot portal, or one from Qt's grab.
 class ImageScreen final : public FrozenScreen, public QObject
@@ -41,7 +53,7 @@ public:
     {
     }
     explicit ImageScreen(QImage picture)
-        : m_image(std::move(picture))
+        : m_image(asRgb32(std::move(picture)))
     {
     }
     ~ImageScreen() override { release(); }
@@ -49,7 +61,7 @@ public:
     bool take() override
     {
         if (m_source)
-            m_image = m_source();
+            m_image = asRgb32(m_source());
         return !m_image.isNull();
     }
 
@@ -60,6 +72,20 @@ public:
         if (!m_image.valid(devicePosition))
             return std::nullopt;
         return m_image.pixel(devicePosition) | 0xFF000000u;
+    }
+
+    QImage pixels(const QRect &deviceArea) const override
+    {
+        QImage area(deviceArea.size(), QImage::Format_ARGB32);
+        area.fill(Qt::transparent);
+        const QRect inside = deviceArea & deviceRect();
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            const auto *from = reinterpret_cast<const QRgb *>(m_image.constScanLine(y));
+            auto *to = reinterpret_cast<QRgb *>(area.scanLine(y - deviceArea.top()));
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                to[x - deviceArea.left()] = from[x] | 0xFF000000u;
+        }
+        return area;
     }
 
     void showBehind(QWidget *overlay, const QList<QWidget *> &) override
@@ -132,6 +158,15 @@ public:
         return QRgb(rgb) | 0xFF000000u;
     }
 
+    QImage pixels(const QRect &deviceArea) const override
+    {
+        if (m_pixmap)
+            return m_pixmap->pixels(deviceArea);
+        QImage area(deviceArea.size(), QImage::Format_ARGB32);
+        area.fill(Qt::transparent);
+        return area;
+    }
+
     void showBehind(QWidget *overlay, const QList<QWidget *> &controls) override
     {
         // Qt paints nothing of the overlay, so it needs no full-screen buffer behind it;
@@ -145,6 +180,7 @@ public:
         // presses and moves through them to the overlay, and they never take the focus.
         for (QWidget *control : controls) {
             const QRect geometry = control->geometry();
+            const bool shown = !control->isHidden();
             control->setParent(nullptr,
                                Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint
                                    | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
@@ -153,7 +189,8 @@ public:
             control->setGeometry(geometry);
             control->winId();
             control->windowHandle()->setParent(overlay->windowHandle());
-            control->show();
+            if (shown)
+                control->show();
         }
     }
 

@@ -37,6 +37,9 @@ public:
     virtual QRect deviceRect() const = 0;
     // The colour of the picture at a device position; none where it has no pixel.
     virtual std::optional<QRgb> pixel(const QPoint &devicePosition) const = 0;
+    // The picture's pixels in a rectangle of device positions, in one read: opaque where the
+    // picture has a pixel, transparent (alpha 0) where it has none.
+    virtual QImage pixels(const QRect &deviceArea) const = 0;
     // Makes the picture the background of overlay, a top-level widget that covers
     // deviceRect() and is not shown yet, one to one in device pixels. controls are the
     // overlay's children drawn over the picture; they stay where they are and keep their

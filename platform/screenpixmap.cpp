@@ -74,19 +74,39 @@ bool ScreenPixmap::showOn(quintptr window)
 
 qint64 ScreenPixmap::pixel(const QPoint &devicePosition) const
 {
-    if (!isValid() || !QRect(QPoint(0, 0), m_deviceRect.size()).contains(devicePosition))
-        return -1;
+    const QImage one = pixels(QRect(devicePosition, QSize(1, 1)));
+    const QRgb rgb = one.pixel(0, 0);
+    return qAlpha(rgb) ? qint64(rgb & 0xFFFFFF) : -1;
+}
+
+QImage ScreenPixmap::pixels(const QRect &deviceRect) const
+{
+    QImage image(deviceRect.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    const QRect inside = deviceRect & QRect(QPoint(0, 0), m_deviceRect.size());
+    if (!isValid() || inside.isEmpty())
+        return image;
     auto *connection = static_cast<xcb_connection_t *>(m_connection);
     const auto cookie
-        = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_pixmap, qint16(devicePosition.x()),
-                        qint16(devicePosition.y()), 1, 1, ~0u);
+        = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_pixmap, qint16(inside.x()),
+                        qint16(inside.y()), quint16(inside.width()), quint16(inside.height()), ~0u);
     const X11::Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(connection, cookie, nullptr));
-    if (!reply || xcb_get_image_data_length(reply.get()) < 4)
-        return -1;
-    const uint8_t *b = xcb_get_image_data(reply.get());
-    const quint32 value = m_lsbFirst ? quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16
-                                     : quint32(b[3]) | quint32(b[2]) << 8 | quint32(b[1]) << 16;
-    return value & 0xFFFFFF;
+    if (!reply || xcb_get_image_data_length(reply.get()) < inside.width() * inside.height() * 4)
+        return image;
+    // Rows of 32-bit pixels (a 32-bit format pads nothing further).
+    const uint8_t *data = xcb_get_image_data(reply.get());
+    const QPoint offset = inside.topLeft() - deviceRect.topLeft();
+    for (int row = 0; row < inside.height(); ++row) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(offset.y() + row)) + offset.x();
+        for (int column = 0; column < inside.width(); ++column) {
+            const uint8_t *b = data + (qsizetype(row) * inside.width() + column) * 4;
+            const quint32 value = m_lsbFirst
+                ? quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16
+                : quint32(b[3]) | quint32(b[2]) << 8 | quint32(b[1]) << 16;
+            line[column] = 0xFF000000u | value;
+        }
+    }
+    return image;
 }
 
 void ScreenPixmap::release()

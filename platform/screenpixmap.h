@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QRect>
 #include <QtGlobal>
 
@@ -44,6 +45,9 @@ public:
     // The colour (0xRRGGBB) of the picture's pixel at a position in device pixels from its
     // origin; -1 where it has no pixel.
     qint64 pixel(const QPoint &devicePosition) const;
+    // The picture's pixels in a rectangle of device pixels from its origin, read in one round
+    // trip: opaque where the picture has a pixel, transparent (alpha 0) where it has none.
+    QImage pixels(const QRect &deviceRect) const;
     // Gives everything back, in the reverse order of making it: the window's background
     // first, then the pixmap, then the context. Also done by the destructor.
     void release();

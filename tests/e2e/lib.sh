@@ -21,7 +21,8 @@
 #
 # For other desktops than one plain monitor at 96 dpi (all off unless set):
 #   E2E_MONITORS="1920x1080+0+0 1920x1080+1920+0"  splits the screen into RandR monitors
-#       (xrandr --setmonitor) before the window manager starts; the first is the primary.
+#       (xrandr --setmonitor) before the window manager starts; the first is the primary;
+#       e2e_set_monitors changes them for programs started later.
 #   E2E_XFT_DPI=144  puts "Xft.dpi: 144" into the resource database (xrdb) before the window
 #       manager starts, which is where Qt on X11 reads its scale from (144 / 96 = 1.5);
 #       e2e_set_xft_dpi changes it for programs started later.
