@@ -172,7 +172,6 @@ public:
         // Qt paints nothing of the overlay, so it needs no full-screen buffer behind it;
         // the server shows the picture from the first map on.
         overlay->setAttribute(Qt::WA_NoSystemBackground);
-        overlay->setUpdatesEnabled(false);
         if (m_pixmap)
             m_pixmap->showOn(overlay->winId());
         // Without a buffer of the overlay's to paint into, each control becomes a small
@@ -192,6 +191,8 @@ public:
             if (shown)
                 control->show();
         }
+        // Only now: the controls, children until a moment ago, would have taken it over.
+        overlay->setUpdatesEnabled(false);
     }
 
     void release() override
