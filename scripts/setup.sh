@@ -9,6 +9,13 @@ dapplewick_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev lib
 dapplewick_packages+=(qt6-translations-l10n)
 dapplewick_test_packages=(xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils clang
     desktop-file-utils appstream dpkg-dev file)
+# The package test: lintian on the .deb, and man (with groff) rendering its manual pages.
+dapplewick_test_packages+=(lintian man-db groff-base)
+# The pick on Wayland: a headless sway with XWayland, the Screenshot portal (the wlr backend
+# with grim and pipewire, the gtk one for Access), and Qt's wayland plugin, so that the program
+# meets the platform a Wayland desktop offers it.
+dapplewick_test_packages+=(sway swaybg xwayland grim pipewire dbus-daemon xdg-desktop-portal
+    xdg-desktop-portal-wlr xdg-desktop-portal-gtk qt6-wayland)
 
 dapplewick_install_missing() {
     local wanted=("$@") missing=() pkg

@@ -21,6 +21,13 @@ readme=$prefix/share/doc/dapplewick/readme.txt
 
 e2e_expect test -x "$prefix/bin/dapplewick"
 e2e_expect test -s "$readme"
+# The manual pages and the copyright file come with every installation; the Debian changelog
+# and the lintian overrides only with the package (install_package.sh).
+for file in man/man1/dapplewick.1.gz man/ja/man1/dapplewick.1.gz doc/dapplewick/copyright; do
+    e2e_expect test -s "$prefix/share/$file"
+done
+e2e_expect test ! -e "$prefix/share/doc/dapplewick/changelog.Debian.gz"
+e2e_expect test ! -e "$prefix/share/lintian"
 e2e_expect test -s "$prefix/share/icons/hicolor/scalable/apps/dapplewick.svg"
 for size in 16 32 48; do
     png=$prefix/share/icons/hicolor/${size}x${size}/apps/dapplewick.png
