@@ -1,0 +1,280 @@
+// Outside looks at a Wayland desktop for the end-to-end scripts and the benchmark: a bare call
+// of the Screenshot portal (the desktop checked before the program is blamed, and the
+// yardstick the benchmark times the program against), and a wait for the program's overlay.
+//
+//   e2e_wayland_probe screenshot [X,Y ...]
+//       Asks the portal in $DBUS_SESSION_BUS_ADDRESS for a non-interactive screenshot. Prints
+//       "response N", then for an answer of 0 "uri URI", "size WxH" and "#RRGGBB" of each
+//       point of the picture asked for, and last "answer_ms T": from sending the call to the
+//       answer on the request. Exit 0 answer 0, 1 another answer, 3 the call failed (no
+//       portal, no Screenshot), 4 no answer within 20 s, 5 the picture cannot be read.
+//   e2e_wayland_probe wait-overlay SINCE_NS TIMEOUT_MS X,Y=#RRGGBB ...
+//       Polls the X display in $DISPLAY until a viewable top-level window covers the whole
+//       root and holds those colours at those root points (read from the window, since the
+//       root of XWayland holds nothing). Prints "window 0xID", "shown_ms T", T counted from
+//       SINCE_NS (nanoseconds of the real-time clock, as date +%s%N prints them), and "looks N",
+//       the rounds it took (1: it was there at the first look, so T is only an upper bound).
+//       Exit 0 seen, 4 not within TIMEOUT_MS.
+//   Exit 2: usage.
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+#include <QUrl>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int AnswerTimeoutMs = 20000;
+
+int usage()
+{
+    std::fprintf(stderr, "usage: e2e_wayland_probe screenshot [X,Y ...]\n"
+                         "       e2e_wayland_probe wait-overlay SINCE_NS TIMEOUT_MS X,Y=#RRGGBB ...\n");
+    return 2;
+}
+
+// --- screenshot -------------------------------------------------------------------------------
+
+// The portal's request object for a token is known before the call: subscribing to it first
+// means an answer that comes quickly cannot be missed.
+QString requestPath(const QDBusConnection &bus, const QString &token)
+{
+    QString sender = bus.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+}
+
+class Screenshot : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Screenshot(QStringList points) : m_points(std::move(points)) {}
+
+    void start()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            std::printf("error no session bus\n");
+            QCoreApplication::exit(3);
+            return;
+        }
+        const QString token = QStringLiteral("dapplewick_e2e_%1").arg(QCoreApplication::applicationPid());
+        bus.connect(QString(), requestPath(bus, token), QStringLiteral("org.freedesktop.portal.Request"),
+                    QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.portal.Screenshot"), QStringLiteral("Screenshot"));
+        call << QString() << QVariantMap {{QStringLiteral("handle_token"), token},
+                                          {QStringLiteral("interactive"), false}};
+        m_clock.start();
+        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, AnswerTimeoutMs), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher *w) {
+            const QDBusPendingReply<QDBusObjectPath> reply = *w;
+            if (reply.isError()) {
+                std::printf("error %s: %s\n", qPrintable(reply.error().name()), qPrintable(reply.error().message()));
+                QCoreApplication::exit(3);
+            }
+            w->deleteLater();
+        });
+        QTimer::singleShot(AnswerTimeoutMs, this, [] {
+            std::printf("error no answer within %d ms\n", AnswerTimeoutMs);
+            QCoreApplication::exit(4);
+        });
+    }
+
+private Q_SLOTS:
+    void onResponse(uint response, const QVariantMap &results)
+    {
+        const qint64 ms = m_clock.elapsed();
+        std::printf("response %u\n", response);
+        int status = response == 0 ? 0 : 1;
+        if (response == 0)
+            status = describe(QUrl(results.value(QStringLiteral("uri")).toString()));
+        std::printf("answer_ms %lld\n", static_cast<long long>(ms));
+        QCoreApplication::exit(status);
+    }
+
+private:
+    int describe(const QUrl &uri) const
+    {
+        std::printf("uri %s\n", qPrintable(uri.toString()));
+        const QImage image(uri.toLocalFile());
+        if (image.isNull()) {
+            std::printf("error cannot read the picture\n");
+            return 5;
+        }
+        std::printf("size %dx%d\n", image.width(), image.height());
+        for (const QString &point : m_points) {
+            const QStringList xy = point.split(QLatin1Char(','));
+            const int x = xy.value(0).toInt(), y = xy.value(1).toInt();
+            if (xy.size() != 2 || !image.valid(x, y)) {
+                std::printf("error point %s is not on the picture\n", qPrintable(point));
+                return 5;
+            }
+            const QRgb c = image.pixel(x, y);
+            std::printf("#%02X%02X%02X\n", qRed(c), qGreen(c), qBlue(c));
+        }
+        return 0;
+    }
+
+    QStringList m_points;
+    QElapsedTimer m_clock;
+};
+
+// --- wait-overlay -----------------------------------------------------------------------------
+
+struct FreeDeleter
+{
+    void operator()(void *p) const { std::free(p); }
+};
+template<typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+struct Probe
+{
+    int x = 0, y = 0;
+    uint32_t rgb = 0;
+};
+
+bool parseProbe(const QString &text, Probe &probe)
+{
+    const QStringList parts = text.split(QLatin1Char('='));
+    const QStringList xy = parts.value(0).split(QLatin1Char(','));
+    bool okX = false, okY = false, okC = false;
+    probe.x = xy.value(0).toInt(&okX);
+    probe.y = xy.value(1).toInt(&okY);
+    const QString colour = parts.value(1);
+    probe.rgb = colour.mid(1).toUInt(&okC, 16);
+    return parts.size() == 2 && xy.size() == 2 && okX && okY && okC && colour.size() == 7
+        && colour.startsWith(QLatin1Char('#'));
+}
+
+// The colour of one pixel of a window, or -1 when it cannot be read (not yet mapped, gone, or
+// a pixel layout other than 32 bits with 8 bits a channel).
+long windowPixel(xcb_connection_t *conn, xcb_window_t window, int x, int y)
+{
+    Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+        conn, xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(x), int16_t(y), 1, 1, ~0U),
+        nullptr));
+    if (!image || xcb_get_image_data_length(image.get()) < 4 || image->depth < 24)
+        return -1;
+    const uint8_t *p = xcb_get_image_data(image.get());
+    const bool lsbFirst = xcb_get_setup(conn)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    const uint32_t v = lsbFirst ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
+                                : uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16;
+    return long(v & 0xFFFFFF);
+}
+
+// A viewable top-level window as large as the root that shows every probe; 0 when none does.
+xcb_window_t findOverlay(xcb_connection_t *conn, const xcb_screen_t *screen, const std::vector<Probe> &probes)
+{
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(conn, xcb_query_tree(conn, screen->root), nullptr));
+    if (!tree)
+        return 0;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    // Topmost first: the overlay is stacked above the program's own window.
+    for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, children[i]), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(conn, xcb_get_geometry(conn, children[i]), nullptr));
+        if (!geometry || geometry->x != 0 || geometry->y != 0 || geometry->width != screen->width_in_pixels
+            || geometry->height != screen->height_in_pixels)
+            continue;
+        bool all = true;
+        for (const Probe &probe : probes)
+            all = all && windowPixel(conn, children[i], probe.x, probe.y) == long(probe.rgb);
+        if (all)
+            return children[i];
+    }
+    return 0;
+}
+
+long long nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+int waitOverlay(const QStringList &args)
+{
+    bool okSince = false, okTimeout = false;
+    const long long since = args.value(0).toLongLong(&okSince);
+    const int timeoutMs = args.value(1).toInt(&okTimeout);
+    std::vector<Probe> probes;
+    for (const QString &arg : args.mid(2)) {
+        Probe probe;
+        if (!parseProbe(arg, probe))
+            return usage();
+        probes.push_back(probe);
+    }
+    if (!okSince || !okTimeout || probes.empty())
+        return usage();
+
+    int screenNumber = 0;
+    xcb_connection_t *conn = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(conn)) {
+        std::printf("error cannot open the display\n");
+        xcb_disconnect(conn);
+        return 3;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    const long long deadline = nowNs() + timeoutMs * 1000000LL;
+    int status = 4;
+    for (int looks = 1; nowNs() < deadline; ++looks) {
+        if (const xcb_window_t window = findOverlay(conn, it.data, probes)) {
+            const long long seen = nowNs();
+            std::printf("window 0x%x\nshown_ms %.1f\nlooks %d\n", window, double(seen - since) / 1e6, looks);
+            status = 0;
+            break;
+        }
+        // A round of requests takes about a millisecond; a shorter pause would measure nothing
+        // finer and only load the server the program talks to.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (status != 0)
+        std::printf("error no overlay showed those colours within %d ms\n", timeoutMs);
+    xcb_disconnect(conn);
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const QString command = args.isEmpty() ? QString() : args.takeFirst();
+    int status = 2;
+    if (command == QLatin1String("wait-overlay")) {
+        status = waitOverlay(args);
+    } else if (command == QLatin1String("screenshot")) {
+        Screenshot shot(args);
+        QTimer::singleShot(0, &shot, &Screenshot::start);
+        status = app.exec();
+    } else {
+        return usage();
+    }
+    std::fflush(stdout);
+    return status;
+}
+
+#include "wayland_probe.moc"
