@@ -146,8 +146,22 @@ if start_capture menu "next capture"; then
     expect_picked "$SOLID" "a pick from the next capture"
 fi
 
+# Always on top: sway has no layer above all others (_NET_WM_STATE_ABOVE is not in
+# _NET_SUPPORTED), yet the menu item still works as a setting and nothing breaks.
+if xprop -root _NET_SUPPORTED | grep -q _NET_WM_STATE_ABOVE; then
+    e2e_log "note: this compositor offers always-on-top after all"
+fi
+windows=$(wl_app_windows | wc -l)
+wl_activate
+wl_key alt+v
+wl_wait_for 5 wl__more_windows "$windows" || e2e_log "no menu popup after alt+v"
+wl_key f
+e2e_expect kill -0 "$WL_PID"
+e2e_expect_eq "$SOLID" "$(wl_area_hex "${BG_LEFT[@]}")" "the window after always-on-top was switched off"
+
 e2e_expect wl_close_app 10
 e2e_expect_eq 0 "$WL_EXIT_STATUS" "exit status after close"
+e2e_expect grep -qx 'WindowFront=0' "$WL_APPDIR/Dapplewick.ini"
 
 # --- output scale 2 -------------------------------------------------------------------------
 
