@@ -1,19 +1,23 @@
 #!/bin/bash
 # shellcheck disable=SC2119  # helpers take optional arguments of their own
-# Takes the README's screenshot: the program's window, frame included, on a private X server
+# Takes the README's screenshots: the program's window, frame included, on a private X server
 # (Xvfb) with openbox, started from a fresh folder that holds a small settings file: an
 # orange colour and a few colours in the history, as a person would have it after a while.
+# With "pick", a screen pick over a colourful desktop instead: the window, the readout over
+# it and the magnifier beside the pointer.
 #
-#   scripts/screenshot.sh [BUILD_DIR] [OUTPUT.png]
+#   scripts/screenshot.sh [BUILD_DIR] [OUTPUT.png] [window|pick]
 #
-# BUILD_DIR defaults to build/ (made and built here when needed), OUTPUT to docs/screenshot.png.
+# BUILD_DIR defaults to build/ (made and built here when needed), OUTPUT to docs/screenshot.png
+# (docs/pick.png for a pick).
 # The picture is read from the X server by the end-to-end tests' own helper, so nothing beyond
 # the test tools (xvfb, openbox, xdotool, x11-utils, x11-xserver-utils, xclip) is needed.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$repo/build}
-out=${2:-$repo/docs/screenshot.png}
+mode=${3:-window}
+if [[ $mode == pick ]]; then out=${2:-$repo/docs/pick.png}; else out=${2:-$repo/docs/screenshot.png}; fi
 case $out in /*) ;; *) out=$PWD/$out ;; esac
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
@@ -30,6 +34,9 @@ e2e_start_x
 e2e__x xdotool mousemove 1000 700 >/dev/null
 e2e_prepare_app
 cat >"$E2E_APPDIR/Dapplewick.ini" <<'INI'
+[Window]
+Top=1500
+Left=3000
 [Color]
 Red=255
 Green=128
@@ -53,7 +60,17 @@ e2e_launch_app
 sleep 0.5
 
 read -r x y w h < <(e2e_frame_geometry) || e2e_fatal "no window geometry"
+if [[ $mode == pick ]]; then
+    # A desktop of many colours; the pipette over it, right of the window.
+    e2e__x "$E2E_PIXEL" coord-root || e2e_fatal "coord-root failed"
+    e2e_click_area 20 11
+    sleep 0.5
+    e2e__x xdotool mousemove $((x + w + 100)) $((y + 90)) >/dev/null
+    sleep 0.5
+    w=$((w + 260)) h=$((h + 40))
+fi
 mkdir -p "$(dirname "$out")"
 e2e_grab "$x" "$y" "$w" "$h" "$out" || e2e_fatal "could not write $out"
 e2e_log "wrote $out (${w}x${h})"
+[[ $mode != pick ]] || e2e_key Escape
 e2e_close_app 10 || true
