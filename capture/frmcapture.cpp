@@ -1,22 +1,29 @@
 #include "capture/frmcapture.h"
 
+#include "capture/magnifier.h"
 #include "platform/devicepointer.h"
 #include "platform/fonts.h"
 #include "platform/frozenscreen.h"
 #include "platform/inputgrab.h"
 #include "platform/qtcolor.h"
+#include "platform/sunkenedge.h"
 #include "platform/twips.h"
 #include "resources/images.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
+
+#include <QtMath>
+#include <algorithm>
 
 #include <cmath>
 
@@ -30,8 +37,8 @@ constexpr double LabRgbWidth = 2055;
 constexpr double LabHexWidth = 1215;
 constexpr double LabHeight = 240;
 constexpr qreal LabFontPoints = 11.25;
-// Like the main window's swatch.
-constexpr int SwatchBorderWidth = 2;
+// Arrow keys with Shift move the pointer this many device pixels.
+constexpr int ShiftStep = 10;
 // The pipette's tip, in the pointer picture's own (device) pixels. Qt places the hot spot of
 // a picture scaled to a device pixel ratio wrongly, so the picture is left at its own size.
 constexpr QPoint PipetteHotSpot(16, 16);
@@ -42,6 +49,19 @@ QCursor pipetteCursor()
     // picture loaded afresh for each capture would leave X cursors behind.
     static const QCursor cursor(Images::pointer101(), PipetteHotSpot.x(), PipetteHotSpot.y());
     return cursor;
+}
+
+// How far the widest text of a readout reaches from where it starts, in whole pixels. The texts
+// are put together number by number, so the widest number in every place makes the widest text.
+int widestReach(const QFontMetricsF &metrics, bool hex)
+{
+    qreal reach = 0;
+    for (int value = 0; value <= 255; ++value) {
+        const QString text = hex ? HexText(value, value, value) : RgbText(value, value, value);
+        reach = std::max(
+            {reach, metrics.horizontalAdvance(text), metrics.boundingRect(text).right()});
+    }
+    return int(std::ceil(reach));
 }
 
 QLabel *makeReadoutLabel(QWidget *overlay, const QString &name, double widthTwips)
@@ -59,6 +79,39 @@ QLabel *makeReadoutLabel(QWidget *overlay, const QString &name, double widthTwip
     // The overlay itself reads every move and press, wherever the pointer is.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
+}
+
+// The swatch: a box of the palette's window colour in the main window's swatches' edge.
+class SwatchFrame : public QFrame
+{
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(contentsRect(), palette().color(QPalette::Window));
+        SunkenEdge::draw(painter, rect(), palette());
+    }
+};
+
+// The status bar's text beneath a label starts where the label does, in the same font. Where
+// that font is wider than the one the layout was made for, the frozen text would show past the
+// label's end: an opaque strip of the label's background continues it as far as the widest
+// text can reach. Null where the label is wide enough.
+QWidget *makeReadoutCover(QWidget *overlay, const QLabel *label, bool hex)
+{
+    const int reach = widestReach(QFontMetricsF(label->font()), hex);
+    if (reach <= label->width())
+        return nullptr;
+    auto *cover = new QWidget(overlay);
+    cover->setObjectName(label->objectName() + QStringLiteral("Cover"));
+    cover->setFixedSize(reach - label->width(), label->height());
+    cover->setPalette(label->palette());
+    cover->setAutoFillBackground(true);
+    cover->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return cover;
 }
 
 void setFaceColor(QWidget *widget, const QColor &colour)
@@ -93,16 +146,19 @@ frmCapture::frmCapture(const QRect &toolPictureRect, const QRect &sbarRect,
     setObjectName(QStringLiteral("frmCapture"));
     setMouseTracking(true);
 
-    m_picCapture = new QFrame(this);
+    m_picCapture = new SwatchFrame(this);
     m_picCapture->setObjectName(QStringLiteral("PicCapture"));
     m_picCapture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    m_picCapture->setLineWidth(SwatchBorderWidth);
+    m_picCapture->setLineWidth(SunkenEdge::Width);
     m_picCapture->setAutoFillBackground(true);
     m_picCapture->setAttribute(Qt::WA_TransparentForMouseEvents);
     setFaceColor(m_picCapture, m_picCapture->palette().color(QPalette::Button));
 
     m_labRGB = makeReadoutLabel(this, QStringLiteral("labRGB"), LabRgbWidth);
     m_labHEX = makeReadoutLabel(this, QStringLiteral("labHEX"), LabHexWidth);
+    m_labRGBCover = makeReadoutCover(this, m_labRGB, false);
+    m_labHEXCover = makeReadoutCover(this, m_labHEX, true);
+    m_magnifier = new Magnifier(this);
 }
 
 frmCapture::frmCapture(const QRect &toolPictureRect, const QRect &sbarRect, const QImage &picture)
@@ -122,7 +178,12 @@ frmCapture::~frmCapture()
 
 QList<QWidget *> frmCapture::readoutControls() const
 {
-    return {m_picCapture, m_labRGB, m_labHEX};
+    QList<QWidget *> controls {m_picCapture, m_labRGB, m_labHEX, m_magnifier};
+    for (QWidget *cover : {m_labRGBCover, m_labHEXCover}) {
+        if (cover)
+            controls.append(cover);
+    }
+    return controls;
 }
 
 QImage frmCapture::snapshot() const
@@ -165,6 +226,19 @@ void frmCapture::Form_Load()
     m_picCapture->setGeometry(m_toolPictureRect.translated(-origin));
     m_labRGB->move(m_sbarRect.topLeft() - origin + LabRgbOffset);
     m_labHEX->move(m_sbarRect.topLeft() - origin + LabHexOffset);
+    if (m_labRGBCover)
+        m_labRGBCover->move(m_labRGB->geometry().topRight() + QPoint(1, 0));
+    if (m_labHEXCover)
+        m_labHEXCover->move(m_labHEX->geometry().topRight() + QPoint(1, 0));
+
+    // The monitors in the picture's device pixels, for keeping the magnifier on one.
+    m_monitors.clear();
+    for (const QScreen *monitor : QGuiApplication::screens()) {
+        const QRect logical = monitor->geometry();
+        const QSizeF size = QSizeF(logical.size()) * monitor->devicePixelRatio();
+        m_monitors.append(QRect(logical.topLeft(), QSize(qCeil(size.width()), qCeil(size.height())))
+                              .translated(-m_frozen->deviceRect().topLeft()));
+    }
 
     // The picture becomes the background before the first map, so it shows the moment the
     // window appears.
@@ -195,12 +269,45 @@ ColorValue frmCapture::pointColor(const QPoint &devicePosition) const
     return rgb ? fromQRgb(*rgb) : -1;
 }
 
+QRect frmCapture::monitorAt(const QPoint &devicePosition) const
+{
+    for (const QRect &monitor : m_monitors) {
+        if (monitor.contains(devicePosition))
+            return monitor;
+    }
+    return QRect(QPoint(0, 0), m_frozen->deviceRect().size());
+}
+
 void frmCapture::ShowPointColor(const QPoint &devicePosition)
 {
-    const ColorParts parts = SplitColor(pointColor(devicePosition), SplitClamp::Negative);
+    // One read for the readout and the magnifier: the pixels around the pointer.
+    const QPoint corner = devicePosition - QPoint(Magnifier::Centre, Magnifier::Centre);
+    const QImage around = m_frozen->pixels(QRect(corner, QSize(Magnifier::Span, Magnifier::Span)));
+    const QRgb centre = around.pixel(Magnifier::Centre, Magnifier::Centre);
+    const ColorValue sample = qAlpha(centre) ? fromQRgb(centre) : -1;
+    const ColorParts parts = SplitColor(sample, SplitClamp::Negative);
     setFaceColor(m_picCapture, QColor(parts.red, parts.green, parts.blue));
     m_labRGB->setText(RgbText(parts));
     m_labHEX->setText(HexText(parts));
+    m_magnifier->showAround(around, devicePosition, monitorAt(devicePosition));
+    m_pointer = devicePosition;
+}
+
+void frmCapture::pick(const QPoint &devicePosition)
+{
+    const ColorValue colour = pointColor(devicePosition);
+    // Where the picture has no pixel the readout showed black; pick what was shown rather
+    // than hand on -1, which would split into an impossible blue of -1.
+    m_result = 1;
+    Q_EMIT picked(colour < 0 ? ColorBlack : colour);
+}
+
+QPoint frmCapture::pointerNow() const
+{
+    if (m_pointer)
+        return *m_pointer;
+    return DevicePointer::position(QCursor::pos(), devicePixelRatio())
+        - m_frozen->deviceRect().topLeft();
 }
 
 void frmCapture::mouseMoveEvent(QMouseEvent *event)
@@ -210,23 +317,49 @@ void frmCapture::mouseMoveEvent(QMouseEvent *event)
 
 void frmCapture::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
-        const ColorValue colour = pointColor(devicePosition(event));
-        // Where the picture has no pixel the readout showed black; pick what was shown
-        // rather than hand on -1, which would split into an impossible blue of -1.
-        m_result = 1;
-        Q_EMIT picked(colour < 0 ? ColorBlack : colour);
-    }
+    if (event->button() == Qt::LeftButton)
+        pick(devicePosition(event));
     close();
 }
 
 void frmCapture::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
+    // Arrows step one device pixel, ten with Shift; the keys that confirm pick what a left
+    // press would pick there.
+    const int step = event->modifiers().testFlag(Qt::ShiftModifier) ? ShiftStep : 1;
+    QPoint move;
+    switch (event->key()) {
+    case Qt::Key_Escape:
         close();
         return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        pick(pointerNow());
+        close();
+        return;
+    case Qt::Key_Left:
+        move = QPoint(-step, 0);
+        break;
+    case Qt::Key_Right:
+        move = QPoint(step, 0);
+        break;
+    case Qt::Key_Up:
+        move = QPoint(0, -step);
+        break;
+    case Qt::Key_Down:
+        move = QPoint(0, step);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
     }
-    QWidget::keyPressEvent(event);
+    const QRect area(QPoint(0, 0), m_frozen->deviceRect().size());
+    const QPoint to = pointerNow() + move;
+    const QPoint bounded(std::clamp(to.x(), area.left(), area.right()),
+                         std::clamp(to.y(), area.top(), area.bottom()));
+    DevicePointer::moveTo(bounded + m_frozen->deviceRect().topLeft());
+    ShowPointColor(bounded);
 }
 
 void frmCapture::closeEvent(QCloseEvent *event)

@@ -7,8 +7,10 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class FrozenScreen;
+class Magnifier;
 class QEventLoop;
 class QFrame;
 class QLabel;
@@ -43,6 +45,7 @@ public:
     QFrame *PicCapture() const { return m_picCapture; }
     QLabel *labRGB() const { return m_labRGB; }
     QLabel *labHEX() const { return m_labHEX; }
+    Magnifier *magnifier() const { return m_magnifier; }
 
 Q_SIGNALS:
     // A left press: the colour under the pointer, emitted before the overlay closes.
@@ -63,6 +66,11 @@ private:
     QPoint devicePosition(const QMouseEvent *event) const;
     // The frozen picture's colour at a device position, -1 where it has no pixel.
     ColorValue pointColor(const QPoint &devicePosition) const;
+    // A left press there: emits the colour (black where the picture has no pixel).
+    void pick(const QPoint &devicePosition);
+    // The pointer's device position: where the last move or key left it, or asked afresh.
+    QPoint pointerNow() const;
+    QRect monitorAt(const QPoint &devicePosition) const;
 
     QRect m_toolPictureRect;
     QRect m_sbarRect;
@@ -70,6 +78,12 @@ private:
     QFrame *m_picCapture = nullptr;
     QLabel *m_labRGB = nullptr;
     QLabel *m_labHEX = nullptr;
+    Magnifier *m_magnifier = nullptr;
+    // Continue a label where the frozen text beneath reaches further; null where it does not.
+    QWidget *m_labRGBCover = nullptr;
+    QWidget *m_labHEXCover = nullptr;
+    QList<QRect> m_monitors;
+    std::optional<QPoint> m_pointer;
     QEventLoop *m_loop = nullptr;
     int m_result = 0;
 };

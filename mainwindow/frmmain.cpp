@@ -3,6 +3,7 @@
 #include "capture/frmcapture.h"
 #include "colour/recordlist.h"
 #include "dialogs/clscommondialog.h"
+#include "mainwindow/colorscrollbar.h"
 #include "mainwindow/panelstatusbar.h"
 #include "mainwindow/picturebox.h"
 #include "mainwindow/windowplace.h"
@@ -264,7 +265,7 @@ void frmMain::createControls()
         pal.setColor(QPalette::WindowText, toQColor(Bands[i].letterColor));
         letter->setPalette(pal);
 
-        auto *bar = new QScrollBar(Qt::Horizontal, band);
+        auto *bar = new ColorScrollBar(band);
         bar->setObjectName(QLatin1String(Bands[i].scrollName));
         bar->setGeometry(toPixels(ScrollRect).translated(inside));
         bar->setRange(0, 255);

@@ -1,6 +1,7 @@
 #include "mainwindow/picturebox.h"
 
 #include "platform/qtcolor.h"
+#include "platform/sunkenedge.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,12 +22,12 @@ void PictureBox::setFillColor(ColorValue colour)
     update();
 }
 
-void PictureBox::paintEvent(QPaintEvent *event)
+void PictureBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(contentsRect(), toQColor(m_fillColor));
-    painter.end();
-    QFrame::paintEvent(event);
+    if (frameShape() != QFrame::NoFrame)
+        SunkenEdge::draw(painter, rect(), palette());
 }
 
 void PictureBox::mousePressEvent(QMouseEvent *event)

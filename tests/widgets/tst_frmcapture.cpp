@@ -3,6 +3,9 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include "capture/frmcapture.h"
+#include "capture/magnifier.h"
+#include "mainwindow/frmmain.h"
+#include "mainwindow/panelstatusbar.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -10,9 +13,12 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtMath>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -41,6 +47,29 @@ QImage makePicture()
     painter.fillRect(ToolPictureRect, QColor(1, 2, 3));
     painter.fillRect(SBarRect, QColor(200, 100, 50));
     return image;
+}
+
+// Every device pixel names its own place (red x, green y, blue 77), for following the pointer
+// pixel by pixel.
+QImage makeCoordinatePicture()
+{
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    QImage image((QSizeF(300, 260) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x, y, 77));
+    }
+    return image;
+}
+
+QString coordinateHex(const QPoint &device)
+{
+    return QStringLiteral("#%1%2%3")
+        .arg(device.x(), 2, 16, QLatin1Char('0'))
+        .arg(device.y(), 2, 16, QLatin1Char('0'))
+        .arg(77, 2, 16, QLatin1Char('0'))
+        .toUpper();
 }
 
 // Runs the overlay modally; whileOpen acts on it from inside its event loop. Whatever
@@ -84,6 +113,7 @@ private Q_SLOTS:
     void placement();
     void readout_data();
     void readout();
+    void readoutHidesStatusText();
     void moveRepaintsOnlyReadout();
     void paintsPictureOneToOne();
     void leftPressPicks_data();
@@ -91,6 +121,11 @@ private Q_SLOTS:
     void otherButtonsCloseWithoutPick_data();
     void otherButtonsCloseWithoutPick();
     void escapeClosesWithoutPick();
+    void keysMoveByDevicePixels_data();
+    void keysMoveByDevicePixels();
+    void keysPick_data();
+    void keysPick();
+    void magnifierShowsPixelsAround();
     void pictureSharedAndReleased();
 };
 
@@ -222,14 +257,18 @@ void TestFrmCapture::moveRepaintsOnlyReadout()
         QTest::qWait(50); // the first, full paint
         PaintRecorder recorder;
         recorder.overlay = o;
-        const QList<QWidget *> watched = {o, o->PicCapture(), o->labRGB(), o->labHEX()};
+        const QList<QWidget *> watched
+            = {o, o->PicCapture(), o->labRGB(), o->labHEX(), o->magnifier()};
         for (QWidget *w : watched)
             w->installEventFilter(&recorder);
+        // The magnifier's old and new places may be repainted, nothing else of the overlay.
         QTest::mouseMove(o, centre(BlackBlock));
+        QRegion readout = o->magnifier()->geometry();
         QTest::mouseMove(o, centre(VioletBlock));
-        QTRY_VERIFY(recorder.readoutPaints >= 3);
+        readout += o->magnifier()->geometry();
+        QTRY_VERIFY(recorder.readoutPaints >= 4);
         QTest::qWait(20);
-        const QRegion readout = QRegion(o->PicCapture()->geometry()) + o->labRGB()->geometry()
+        readout += QRegion(o->PicCapture()->geometry()) + o->labRGB()->geometry()
             + o->labHEX()->geometry();
         QVERIFY2(recorder.painted.subtracted(readout).isEmpty(),
                  "the overlay repainted outside the readout");
@@ -326,6 +365,103 @@ void TestFrmCapture::escapeClosesWithoutPick()
     QCOMPARE(spy.count(), 0);
 }
 
+void TestFrmCapture::keysMoveByDevicePixels_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QPoint>("moved");
+    QTest::newRow("left") << QList<int> {Qt::Key_Left} << Qt::KeyboardModifiers() << QPoint(-1, 0);
+    QTest::newRow("right") << QList<int> {Qt::Key_Right} << Qt::KeyboardModifiers() << QPoint(1, 0);
+    QTest::newRow("up") << QList<int> {Qt::Key_Up} << Qt::KeyboardModifiers() << QPoint(0, -1);
+    QTest::newRow("down") << QList<int> {Qt::Key_Down} << Qt::KeyboardModifiers() << QPoint(0, 1);
+    QTest::newRow("shift+left") << QList<int> {Qt::Key_Left}
+                                << Qt::KeyboardModifiers(Qt::ShiftModifier) << QPoint(-10, 0);
+    QTest::newRow("shift+down") << QList<int> {Qt::Key_Down}
+                                << Qt::KeyboardModifiers(Qt::ShiftModifier) << QPoint(0, 10);
+    QTest::newRow("right, right, up") << QList<int> {Qt::Key_Right, Qt::Key_Right, Qt::Key_Up}
+                                      << Qt::KeyboardModifiers() << QPoint(2, -1);
+}
+
+void TestFrmCapture::keysMoveByDevicePixels()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QPoint, moved);
+    frmCapture overlay(ToolPictureRect, SBarRect, makeCoordinatePicture());
+    QSignalSpy spy(&overlay, &frmCapture::picked);
+    runOverlay(overlay, [&](frmCapture *o) {
+        // Even logical positions are whole device pixels at every scale tested.
+        const QPoint start(100, 100);
+        QTest::mouseMove(o, QPoint(150, 150));
+        QTest::mouseMove(o, start);
+        const QPoint device = (QPointF(start) * o->devicePixelRatio()).toPoint();
+        QCOMPARE(o->labHEX()->text(), coordinateHex(device));
+        for (int key : keys)
+            QTest::keyClick(o, Qt::Key(key), modifiers);
+        // The readout follows, exactly as for a move of the mouse, and nothing is picked.
+        QCOMPARE(o->labHEX()->text(), coordinateHex(device + moved));
+        QVERIFY(o->isVisible());
+    });
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestFrmCapture::keysPick_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("return") << int(Qt::Key_Return);
+    QTest::newRow("enter") << int(Qt::Key_Enter);
+    QTest::newRow("space") << int(Qt::Key_Space);
+}
+
+void TestFrmCapture::keysPick()
+{
+    QFETCH(int, key);
+    frmCapture overlay(ToolPictureRect, SBarRect, makeCoordinatePicture());
+    QSignalSpy spy(&overlay, &frmCapture::picked);
+    QPoint device;
+    const int result = runOverlay(overlay, [&](frmCapture *o) {
+        QTest::mouseMove(o, QPoint(150, 150));
+        QTest::mouseMove(o, QPoint(120, 90));
+        device = (QPointF(120, 90) * o->devicePixelRatio()).toPoint() + QPoint(1, 1);
+        QTest::keyClick(o, Qt::Key_Right);
+        QTest::keyClick(o, Qt::Key_Down);
+        QTest::keyClick(o, Qt::Key(key));
+    });
+    QCOMPARE(result, 1);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<ColorValue>(), 77 << 16 | device.y() << 8 | device.x());
+    QVERIFY(!overlay.isVisible());
+}
+
+void TestFrmCapture::magnifierShowsPixelsAround()
+{
+    frmCapture overlay(ToolPictureRect, SBarRect, makeCoordinatePicture());
+    runOverlay(overlay, [&](frmCapture *o) {
+        QVERIFY(o->magnifier()->isHidden());
+        QTest::mouseMove(o, QPoint(20, 20));
+        QTest::mouseMove(o, QPoint(150, 120));
+        const QPoint device = (QPointF(150, 120) * o->devicePixelRatio()).toPoint();
+        QVERIFY(o->magnifier()->isVisible());
+        const qreal ratio = o->devicePixelRatio();
+        const QImage shown = o->magnifier()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect place = Magnifier::placement(device, QRect(QPoint(0, 0), QSize(10000, 10000)));
+        const QPoint origin = place.topLeft() - (QPointF(o->magnifier()->pos()) * ratio).toPoint();
+        // Each block one device pixel of the picture: the neighbours of the pointer's.
+        for (int row = 0; row < Magnifier::Span; row += 3) {
+            for (int column = 0; column < Magnifier::Span; column += 4) {
+                const QPoint at = Magnifier::blockRect(column, row).center() + origin;
+                const QPoint source
+                    = device + QPoint(column, row) - QPoint(Magnifier::Centre, Magnifier::Centre);
+                QCOMPARE(shown.pixel(at), qRgb(source.x(), source.y(), 77));
+            }
+        }
+        // Never over the pointer's own pixel.
+        QVERIFY(!QRectF(QPointF(o->magnifier()->geometry().topLeft()) * ratio,
+                        QSizeF(o->magnifier()->size()) * ratio)
+                     .contains(QPointF(device)));
+    });
+}
+
 void TestFrmCapture::pictureSharedAndReleased()
 {
     frmCapture overlay(ToolPictureRect, SBarRect, makePicture());
@@ -343,6 +479,93 @@ void TestFrmCapture::pictureSharedAndReleased()
     runOverlay(second,
                [&](frmCapture *o) { QCOMPARE(o->snapshot().constBits(), picture.constBits()); });
     QVERIFY(second.snapshot().isNull());
+}
+
+void TestFrmCapture::readoutHidesStatusText()
+{
+    // The main window with the widest texts in its status bar, frozen under the overlay.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    frmMain window(dir.path());
+    window.mnu_edit_autocopy()->setChecked(false);
+    window.applyColour(ColorWhite, frmMain::BarOrder::RedGreenBlue);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PanelStatusBar *sbar = window.SBar();
+    QCOMPARE(sbar->size(), SBarRect.size());
+    QImage picture = makePicture();
+    QPainter(&picture).drawPixmap(SBarRect.topLeft(), sbar->grab());
+    const QRgb background = sbar->palette().color(QPalette::Window).rgb();
+    window.hide();
+
+    // Device pixels of a logical rectangle, a pixel less all round for shrink, more for grow,
+    // so that edges blended at a fractional scale count to neither side.
+    const qreal ratio = picture.devicePixelRatio();
+    const auto device = [ratio](const QRect &r, int grow) {
+        return QRect(
+                   QPoint(qFloor(r.left() * ratio), qFloor(r.top() * ratio)),
+                   QPoint(qCeil((r.right() + 1) * ratio) - 1, qCeil((r.bottom() + 1) * ratio) - 1))
+            .adjusted(-grow, -grow, grow, grow);
+    };
+    QList<QRect> panelText;
+    for (int panel = 1; panel <= PanelStatusBar::PanelCount; ++panel) {
+        const QLabel *label = sbar->panel(panel);
+        const QRect text = label->contentsRect().translated(label->pos()) & sbar->rect();
+        panelText << device(text.translated(SBarRect.topLeft()), -1);
+    }
+    // The frozen text of the first panel reaches this far, in device pixels.
+    int textRight = -1;
+    const QRect firstPanel = panelText[0];
+    for (int y = firstPanel.top(); y <= firstPanel.bottom(); ++y) {
+        for (int x = firstPanel.left(); x <= firstPanel.right(); ++x) {
+            if (picture.pixel(x, y) != background)
+                textRight = std::max(textRight, x);
+        }
+    }
+    QVERIFY(textRight > 0);
+
+    frmCapture overlay(ToolPictureRect, SBarRect, picture);
+    runOverlay(overlay, [&](frmCapture *o) {
+        QTest::mouseMove(o, centre(BlackBlock));
+        QCOMPARE(o->labRGB()->text(), QStringLiteral(u"R：0 G：0 B：0"));
+        QCOMPARE(o->labHEX()->text(), QStringLiteral("#000000"));
+        // labRGB keeps its size; where the frozen text reaches further, its cover goes on as
+        // far as that text, and no further than the text needs.
+        QRect rgb = o->labRGB()->geometry();
+        QCOMPARE(rgb.size(), QSize(137, 16));
+        QRegion labels = QRegion(device(rgb, 1)) + device(o->labHEX()->geometry(), 1);
+        for (const QWidget *cover : o->findChildren<QWidget *>()) {
+            if (cover->objectName().endsWith(QLatin1String("Cover"))) {
+                QCOMPARE(cover->geometry().top(), rgb.top());
+                labels += device(cover->geometry(), 1);
+                if (cover->objectName() == QLatin1String("labRGBCover"))
+                    rgb = rgb.united(cover->geometry());
+            }
+        }
+        const int reach = device(rgb, 0).right();
+        QVERIFY2(reach >= textRight,
+                 qPrintable(QStringLiteral("the readout ends at %1, the text at %2")
+                                .arg(reach)
+                                .arg(textRight)));
+        const int designedRight
+            = device(QRect(SBarRect.topLeft() + QPoint(6, 3), QSize(137, 16)), 0).right();
+        QVERIFY(reach <= std::max(designedRight, textRight + qCeil(ratio)));
+
+        const QImage shown = o->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (const QRect &text : panelText) {
+            for (const QRect &beside : QRegion(text).subtracted(labels)) {
+                for (int y = beside.top(); y <= beside.bottom(); ++y) {
+                    for (int x = beside.left(); x <= beside.right(); ++x) {
+                        if (shown.pixel(x, y) != background)
+                            QFAIL(qPrintable(
+                                QStringLiteral("the frozen text shows at device pixel %1,%2")
+                                    .arg(x)
+                                    .arg(y)));
+                    }
+                }
+            }
+        }
+    });
 }
 
 QTEST_MAIN(TestFrmCapture)

@@ -2,6 +2,7 @@
 #include "mainwindow/frmmain.h"
 #include "mainwindow/panelstatusbar.h"
 #include "mainwindow/picturebox.h"
+#include "platform/qtcolor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMetaEnum>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -27,6 +29,42 @@ struct Colour
 {
     int red, green, blue;
 };
+
+// What is wrong with a sunken box as drawn at box in shot, or nothing: along every side, at
+// every point between the corners, one of the border's two lines must differ from the fill, or
+// that stretch of the frame vanishes into it; inside the border every pixel not under a child
+// is the fill.
+QString frameFault(const QImage &shot, const QRect &box, const QColor &fill,
+                   const QRegion &children)
+{
+    const int border = PictureBox::BorderWidth;
+    const auto differs = [&](int x, int y) {
+        return shot.pixel(x, y) != fill.rgb();
+    };
+    for (int x = box.left() + 1; x < box.right(); ++x) {
+        if (!differs(x, box.top()) && !differs(x, box.top() + 1))
+            return QStringLiteral("top edge lost at x %1").arg(x - box.left());
+        if (!differs(x, box.bottom()) && !differs(x, box.bottom() - 1))
+            return QStringLiteral("bottom edge lost at x %1").arg(x - box.left());
+    }
+    for (int y = box.top() + 1; y < box.bottom(); ++y) {
+        if (!differs(box.left(), y) && !differs(box.left() + 1, y))
+            return QStringLiteral("left edge lost at y %1").arg(y - box.top());
+        if (!differs(box.right(), y) && !differs(box.right() - 1, y))
+            return QStringLiteral("right edge lost at y %1").arg(y - box.top());
+    }
+    const QRect inside = box.adjusted(border, border, -border, -border);
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (!children.contains(QPoint(x, y) - box.topLeft()) && differs(x, y))
+                return QStringLiteral("inside at %1,%2 is %3")
+                    .arg(x - box.left())
+                    .arg(y - box.top())
+                    .arg(shot.pixelColor(x, y).name());
+        }
+    }
+    return {};
+}
 
 } // namespace
 
@@ -46,6 +84,8 @@ private Q_SLOTS:
     void sameValueRaisesNothing();
     void threeBarsGiveFourRefreshes();
     void draggedThumbRefreshesOnRelease();
+    void scrollKeys_data();
+    void scrollKeys();
     void recallOrderAndRefreshes_data();
     void recallOrderAndRefreshes();
     void menus_data();
@@ -67,6 +107,8 @@ private Q_SLOTS:
     void dialogColour();
     void readme_data();
     void readme();
+    void sunkenFrames_data();
+    void sunkenFrames();
 
 private:
     void setBars(const Colour &c);
@@ -208,6 +250,66 @@ void TestFrmMain::draggedThumbRefreshesOnRelease()
     bar->setSliderDown(false);
     QCOMPARE(refreshes.count(), 1);
     QCOMPARE(m_window->SBar()->panelText(2), QStringLiteral("#C80000"));
+}
+
+void TestFrmMain::scrollKeys_data()
+{
+    // bar: 0 red, 1 green, 2 blue; the keys are spread over all three.
+    QTest::addColumn<int>("bar");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("Left lowers") << 0 << int(Qt::Key_Left) << 128 << 127;
+    QTest::newRow("Right raises") << 1 << int(Qt::Key_Right) << 128 << 129;
+    QTest::newRow("Up lowers") << 2 << int(Qt::Key_Up) << 128 << 127;
+    QTest::newRow("Down raises") << 0 << int(Qt::Key_Down) << 128 << 129;
+    QTest::newRow("Page Up, 16 down") << 1 << int(Qt::Key_PageUp) << 128 << 112;
+    QTest::newRow("Page Down, 16 up") << 2 << int(Qt::Key_PageDown) << 128 << 144;
+    QTest::newRow("Home") << 0 << int(Qt::Key_Home) << 128 << 0;
+    QTest::newRow("End") << 1 << int(Qt::Key_End) << 128 << 255;
+    QTest::newRow("Page Up stops at 0") << 2 << int(Qt::Key_PageUp) << 5 << 0;
+    QTest::newRow("Page Down stops at 255") << 0 << int(Qt::Key_PageDown) << 250 << 255;
+    // At the ends nothing changes, so nothing refreshes.
+    QTest::newRow("Left at 0") << 1 << int(Qt::Key_Left) << 0 << 0;
+    QTest::newRow("Up at 0") << 2 << int(Qt::Key_Up) << 0 << 0;
+    QTest::newRow("Page Up at 0") << 0 << int(Qt::Key_PageUp) << 0 << 0;
+    QTest::newRow("Home at 0") << 1 << int(Qt::Key_Home) << 0 << 0;
+    QTest::newRow("Right at 255") << 2 << int(Qt::Key_Right) << 255 << 255;
+    QTest::newRow("Down at 255") << 0 << int(Qt::Key_Down) << 255 << 255;
+    QTest::newRow("Page Down at 255") << 1 << int(Qt::Key_PageDown) << 255 << 255;
+    QTest::newRow("End at 255") << 2 << int(Qt::Key_End) << 255 << 255;
+}
+
+void TestFrmMain::scrollKeys()
+{
+    QFETCH(int, bar);
+    QFETCH(int, key);
+    QFETCH(int, start);
+    QFETCH(int, expected);
+    const std::array<QScrollBar *, 3> bars {m_window->Scroll_Red(), m_window->Scroll_Green(),
+                                            m_window->Scroll_Blue()};
+    QScrollBar *scroll = bars[std::size_t(bar)];
+    std::array<int, 3> values {40, 50, 60};
+    values[std::size_t(bar)] = start;
+    setBars({values[0], values[1], values[2]});
+    m_window->mnu_edit_autocopy()->setChecked(true);
+    QGuiApplication::clipboard()->setText(QStringLiteral("elsewhere"));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    scroll->setFocus(Qt::TabFocusReason);
+    QVERIFY(scroll->hasFocus());
+
+    QSignalSpy refreshes(m_window, &frmMain::colorChanged);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    values[std::size_t(bar)] = expected;
+    for (std::size_t i = 0; i < bars.size(); ++i)
+        QCOMPARE(bars[i]->value(), values[i]);
+    QCOMPARE(refreshes.count(), expected == start ? 0 : 1);
+    QCOMPARE(m_window->SBar()->panelText(1), RgbText(values[0], values[1], values[2]));
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             expected == start ? QStringLiteral("elsewhere")
+                               : HexText(values[0], values[1], values[2]));
+    QVERIFY(scroll->hasFocus());
 }
 
 void TestFrmMain::recallOrderAndRefreshes_data()
@@ -613,6 +715,54 @@ void TestFrmMain::readme()
         QVERIFY(seen);
         QVERIFY(recorder.urls.isEmpty());
     }
+}
+
+void TestFrmMain::sunkenFrames_data()
+{
+    // box: a control of the window, or empty for a box of its own. fill: what it is filled with.
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QColor>("fill");
+    QTest::newRow("ToolPicture, white") << QStringLiteral("ToolPicture") << QColor(Qt::white);
+    QTest::newRow("ToolPicture, black") << QStringLiteral("ToolPicture") << QColor(Qt::black);
+    QTest::newRow("picRecord1, white") << QStringLiteral("picRecord1") << QColor(Qt::white);
+    QTest::newRow("picRecord10, white") << QStringLiteral("picRecord10") << QColor(Qt::white);
+    QTest::newRow("red band") << QStringLiteral("Picture1") << QColor(Qt::red);
+    QTest::newRow("blue band") << QStringLiteral("Picture3") << QColor(Qt::blue);
+    // A fill that matches one of the frame's own shades still leaves the other line.
+    const QPalette pal = QApplication::palette();
+    const QMetaEnum roles = QMetaEnum::fromType<QPalette::ColorRole>();
+    for (const QPalette::ColorRole role : {QPalette::Light, QPalette::Midlight, QPalette::Button,
+                                           QPalette::Mid, QPalette::Dark, QPalette::Shadow}) {
+        QTest::addRow("a box filled with %s", roles.valueToKey(role))
+            << QString() << pal.color(role);
+    }
+}
+
+void TestFrmMain::sunkenFrames()
+{
+    QFETCH(QString, box);
+    QFETCH(QColor, fill);
+    QImage shot;
+    QRect rect;
+    QRegion children;
+    PictureBox own;
+    if (box.isEmpty()) {
+        own.resize(33, 17);
+        own.setFillColor(fromQColor(fill));
+        shot = own.grab().toImage();
+        rect = own.rect();
+    } else {
+        if (box == QLatin1String("ToolPicture"))
+            m_window->applyColour(fromQColor(fill), frmMain::BarOrder::RedGreenBlue);
+        auto *picture = m_window->findChild<PictureBox *>(box);
+        QVERIFY(picture);
+        QCOMPARE(picture->fillColor(), fromQColor(fill));
+        children = picture->childrenRegion();
+        shot = m_window->centralWidget()->grab().toImage();
+        rect = clientRect(box.toLatin1().constData());
+    }
+    const QString fault = frameFault(shot, rect, fill, children);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_MAIN(TestFrmMain)

@@ -1,0 +1,56 @@
+#!/bin/bash
+# shellcheck source-path=SCRIPTDIR disable=SC2119  # helpers take optional arguments of their own
+# The colour bars' keys under a real X server: with a bar focused (a click on its band, then
+# Tab), Left and Up lower the value by one, Right and Down raise it by one, Page Up and Page Down
+# move it by 16, Home and End go to 0 and 255. Read back through auto-copy's clipboard text.
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+# shellcheck source=lifetime_lib.sh
+source "$(dirname "$0")/lifetime_lib.sh"
+e2e_init "$@"
+e2e_start_x
+
+# Points in the client area below the menu bar (250 x 205 at 96 dpi).
+RECORD1=(16 37)                     # middle of picRecord1
+BANDS=("30 90" "30 130" "30 170")   # each band below its letter, beside its bar
+
+# Every row starts from 128 128 128, recalled from the first history swatch; auto-copy is on
+# (the default), so the clipboard holds the hex text after every change.
+e2e_prepare_app
+printf '[Color]\nRed=128\nGreen=128\nBlue=128\n[Record]\nPicRecord1=%d\n' $((0x808080)) \
+    >"$(lt_settings)"
+e2e_launch_app
+e2e_expect_eq "#808080" "$(e2e_wait_clipboard '#808080' 3)" "start colour copied"
+
+# bar (0 red, 1 green, 2 blue), xdotool key, the bar's value after it
+ROWS=(
+    "0 Left 127"
+    "1 Right 129"
+    "2 Up 127"
+    "0 Down 129"
+    "1 Page_Up 112"
+    "2 Page_Down 144"
+    "0 Home 0"
+    "1 End 255"
+)
+NAMES=(Scroll_Red Scroll_Green Scroll_Blue)
+for row in "${ROWS[@]}"; do
+    read -r bar key value <<<"$row"
+    e2e_click_area "${RECORD1[@]}"
+    if [[ $(e2e_wait_clipboard '#808080' 3) != "#808080" ]]; then
+        e2e_expect_eq "#808080" "$(e2e_clipboard)" "$key: start of the row"
+        continue
+    fi
+    # shellcheck disable=SC2086  # the band's point is two words
+    e2e_click_area ${BANDS[bar]}
+    e2e_key Tab
+    e2e_key "$key"
+    parts=(128 128 128)
+    parts[bar]=$value
+    expected=$(printf '#%02X%02X%02X' "${parts[@]}")
+    e2e_expect_eq "$expected" "$(e2e_wait_clipboard "$expected" 3)" "$key on ${NAMES[bar]}"
+done
+
+e2e_expect e2e_close_app 10
+e2e_expect_eq 0 "$E2E_EXIT_STATUS" "exit status after close"
+e2e_done
