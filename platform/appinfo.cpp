@@ -1,5 +1,7 @@
 #include "platform/appinfo.h"
 
+#include "dapplewick/version.h"
+
 #include <QCoreApplication>
 #include <QDir>
 

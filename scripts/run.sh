@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds into build/ and starts Dapplewick.
+# Installs what is missing, builds into build/ (the release preset) and starts Dapplewick.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/scripts/setup.sh"
 dapplewick_install_missing "${dapplewick_packages[@]}"
 
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDAPPLEWICK_BUILD_TESTS=OFF \
-    -DDAPPLEWICK_BUILD_BENCH=OFF
-cmake --build "$root/build"
+cd "$root"
+cmake --preset release
+cmake --build --preset release
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "Built $root/build/dapplewick, but there is no graphical display here (DISPLAY is not set)." >&2

@@ -9,6 +9,8 @@ dapplewick_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev lib
 dapplewick_packages+=(qt6-translations-l10n)
 dapplewick_test_packages=(xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils clang
     desktop-file-utils appstream dpkg-dev file)
+# The checks of the source: formatting and shell scripts.
+dapplewick_test_packages+=(clang-format shellcheck)
 # The package test: lintian on the .deb, and man (with groff) rendering its manual pages.
 dapplewick_test_packages+=(lintian man-db groff-base)
 # The pick on Wayland: a headless sway with XWayland, the Screenshot portal (the wlr backend

@@ -1,16 +1,40 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer
-# into build-tests/ and runs every test through ctest.
+# Installs what is missing, then checks everything CI checks: the formatting of every C++ file
+# (clang-format), every shell script (shellcheck), a Release build and a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer (both with warnings as errors), and every test
+# through ctest on the sanitizer build. Arguments go to ctest (e.g. -L install, -R e2e_window).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/scripts/setup.sh"
 dapplewick_install_missing "${dapplewick_packages[@]}" "${dapplewick_test_packages[@]}"
+cd "$root"
 
-build="$root/build-tests"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAPPLEWICK_SANITIZE=ON
-cmake --build "$build"
+# The files under version control, or every file of the tree outside the build folders.
+sources_matching()
+{
+    if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git -C "$root" ls-files "$@"
+    else
+        local pattern args=()
+        for pattern in "$@"; do args+=(-o -name "$pattern"); done
+        find . -path './build*' -prune -o -path ./.git -prune -o -type f \( "${args[@]:1}" \) -print
+    fi
+}
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$build" --output-on-failure --timeout 600 "$@"
+echo "== formatting (clang-format)"
+mapfile -t cxx < <(sources_matching '*.cpp' '*.h' '*.c')
+clang-format --dry-run --Werror "${cxx[@]}"
+
+echo "== shell scripts (shellcheck)"
+mapfile -t scripts < <(sources_matching '*.sh')
+shellcheck -x "${scripts[@]}" .ci/run
+
+echo "== Release build"
+cmake --preset release -B "$root/build-release" -DDAPPLEWICK_WERROR=ON \
+    -DDAPPLEWICK_BUILD_TESTS=ON -DDAPPLEWICK_BUILD_BENCH=ON >/dev/null
+cmake --build "$root/build-release"
+
+echo "== sanitizer build and tests"
+cmake --preset asan
+cmake --build --preset asan
+ctest --preset asan "$@"

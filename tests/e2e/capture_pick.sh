@@ -1,5 +1,6 @@
 #!/bin/bash
-# shellcheck source-path=SCRIPTDIR disable=SC2119  # helpers take optional arguments of their own
+# shellcheck source-path=SCRIPTDIR disable=SC2119,SC2317  # helpers take optional arguments of
+# their own; helpers run through e2e_wait_for look unreachable to shellcheck
 # A screen pick under a real X server and window manager: the capture command covers the whole
 # screen with the frozen picture (a window no window manager handles), a left click takes the
 # colour under the pointer into the window and, with auto-copy on, the clipboard; a right click

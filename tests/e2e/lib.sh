@@ -34,6 +34,8 @@ E2E_SCREEN=${E2E_SCREEN:-1024x768x24}
 E2E_DPI=${E2E_DPI:-96}
 E2E_TIMEOUT=${E2E_TIMEOUT:-20}
 E2E_AREA_HEIGHT=${E2E_AREA_HEIGHT:-205}
+# The program's version (ctest passes it from project()), for checks of its caption.
+E2E_VERSION=${E2E_VERSION:-}
 E2E_MONITORS=${E2E_MONITORS:-}
 E2E_XFT_DPI=${E2E_XFT_DPI:-}
 E2E_QT_SCALING=${E2E_QT_SCALING:-0}

@@ -28,7 +28,8 @@ expect_colour()
     e2e_expect_eq "$1" "$(e2e_area_pixel "${SWATCH[@]}")" "$2: ToolPicture"
 }
 
-e2e_expect_eq "ソメトリ v1.0.1" "$(e2e_window_name)" "caption"
+[[ -n $E2E_VERSION ]] || e2e_fatal "E2E_VERSION is not set (ctest sets it from the project's version)"
+e2e_expect_eq "ソメトリ v$E2E_VERSION" "$(e2e_window_name)" "caption"
 read -r _ _ width height < <(e2e_geometry)
 e2e_expect_eq 250 "$width" "client width"
 e2e_expect test "$height" -gt "$E2E_AREA_HEIGHT"

@@ -1,4 +1,5 @@
 #include "dialogs/clscommondialog.h"
+#include "modalanswer.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -14,32 +15,7 @@ namespace {
 constexpr ColorValue Start = 0x00336699;
 const QColor White(255, 255, 255);
 
-// Answers the next colour dialog once it is the active modal widget. The answer runs inside
-// the dialog's own event loop; the flag tells whether it ever ran.
-class DialogAnswer
-{
-public:
-    explicit DialogAnswer(std::function<void(QColorDialog *)> answer)
-        : m_answer(std::move(answer))
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            m_timer.stop();
-            m_answered = true;
-            m_answer(dialog);
-        });
-        m_timer.start();
-    }
-    bool answered() const { return m_answered; }
-
-private:
-    std::function<void(QColorDialog *)> m_answer;
-    QTimer m_timer;
-    bool m_answered = false;
-};
+using DialogAnswer = ModalAnswer<QColorDialog>;
 
 QList<QColor> customColours()
 {

@@ -1,7 +1,9 @@
 #include "colour/recordlist.h"
+#include "dapplewick/version.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/panelstatusbar.h"
 #include "mainwindow/picturebox.h"
+#include "modalanswer.h"
 #include "platform/qtcolor.h"
 
 #include <QAction>
@@ -22,6 +24,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+
+#include <optional>
 
 namespace {
 
@@ -77,6 +81,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void caption();
     void colorChange_data();
     void colorChange();
     void arrowStepCopiesWithAutoCopy();
@@ -126,6 +131,13 @@ void TestFrmMain::init()
     m_window->mnu_edit_autocopy()->setChecked(false);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void TestFrmMain::caption()
+{
+    // The version of project(), by way of the header the build makes from it.
+    QCOMPARE(m_window->windowTitle(),
+             QStringLiteral(u"ソメトリ v") + QLatin1String(DAPPLEWICK_VERSION_STRING));
 }
 
 void TestFrmMain::cleanup()
@@ -485,21 +497,6 @@ void TestFrmMain::tabOrder()
 
 namespace {
 
-// Runs answer on the next modal window to open, from the event loop that shows it.
-template<typename Widget, typename Answer> void answerModal(Answer answer, bool *seen)
-{
-    QTimer::singleShot(0, qApp, [answer, seen] {
-        auto *modal = qobject_cast<Widget *>(QApplication::activeModalWidget());
-        if (!modal) {
-            // Not up yet: look again shortly.
-            answerModal<Widget>(answer, seen);
-            return;
-        }
-        *seen = true;
-        answer(modal);
-    });
-}
-
 // Records what the desktop was asked to open instead of opening it.
 class OpenRecorder : public QObject
 {
@@ -615,19 +612,16 @@ void TestFrmMain::clearQuestion()
     setBars({255, 0, 0});
     m_window->mnu_edit_copy()->trigger();
     QSignalSpy pushes(m_window->records(), &RecordList::recordChanged);
-    bool seen = false;
-    answerModal<QMessageBox>(
-        [yes](QMessageBox *box) {
-            QCOMPARE(box->windowTitle(), QStringLiteral(u"履歴ｸﾘｱ-確認"));
-            QCOMPARE(box->text(), QStringLiteral(u"履歴をｸﾘｱしても宜しいですか？"));
-            QCOMPARE(box->icon(), QMessageBox::Question);
-            QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
-            QCOMPARE(box->defaultButton(), box->button(QMessageBox::Yes));
-            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
-        },
-        &seen);
+    ModalAnswer<QMessageBox> answer([yes](QMessageBox *box) {
+        QCOMPARE(box->windowTitle(), QStringLiteral(u"履歴ｸﾘｱ-確認"));
+        QCOMPARE(box->text(), QStringLiteral(u"履歴をｸﾘｱしても宜しいですか？"));
+        QCOMPARE(box->icon(), QMessageBox::Question);
+        QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::Yes));
+        box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
     m_window->mnu_file_recordclear()->trigger();
-    QVERIFY(seen);
+    QVERIFY(answer.answered());
     QCOMPARE(pushes.count(), yes ? RecordList::Count : 0);
     QCOMPARE(m_window->picRecord(1)->fillColor(), yes ? ColorWhite : MakeColor(255, 0, 0));
     QCOMPARE(m_window->picRecord(1)->toolTip(),
@@ -658,17 +652,14 @@ void TestFrmMain::dialogColour()
     QGuiApplication::clipboard()->setText(QStringLiteral("elsewhere"));
     QSignalSpy spy(m_window, &frmMain::colorChanged);
     QSignalSpy pushes(m_window->records(), &RecordList::recordChanged);
-    bool seen = false;
-    answerModal<QColorDialog>(
-        [ok, choice](QColorDialog *dialog) {
-            for (int i = 0; i < QColorDialog::customCount(); ++i)
-                QCOMPARE(QColorDialog::customColor(i), QColor(Qt::white));
-            dialog->setCurrentColor(choice);
-            ok ? dialog->accept() : dialog->reject();
-        },
-        &seen);
+    ModalAnswer<QColorDialog> answer([ok, choice](QColorDialog *dialog) {
+        for (int i = 0; i < QColorDialog::customCount(); ++i)
+            QCOMPARE(QColorDialog::customColor(i), QColor(Qt::white));
+        dialog->setCurrentColor(choice);
+        ok ? dialog->accept() : dialog->reject();
+    });
     m_window->mnu_edit_select()->trigger();
-    QVERIFY(seen);
+    QVERIFY(answer.answered());
     QCOMPARE(spy.count(), refreshes);
     QCOMPARE(m_window->SBar()->panelText(2), hex);
     QCOMPARE(QGuiApplication::clipboard()->text(), ok ? hex : QStringLiteral("elsewhere"));
@@ -695,24 +686,22 @@ void TestFrmMain::readme()
     }
     OpenRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
-    bool seen = false;
+    std::optional<ModalAnswer<QMessageBox>> answer;
     if (beside != QLatin1String("file")) {
-        answerModal<QMessageBox>(
-            [](QMessageBox *box) {
-                QCOMPARE(box->windowTitle(), QStringLiteral(u"ﾍﾙﾌﾟ"));
-                QCOMPARE(box->text(), QStringLiteral(u"ReadMeが存在しません。"));
-                QCOMPARE(box->icon(), QMessageBox::Critical);
-                QCOMPARE(box->standardButtons(), QMessageBox::Ok);
-                box->button(QMessageBox::Ok)->click();
-            },
-            &seen);
+        answer.emplace([](QMessageBox *box) {
+            QCOMPARE(box->windowTitle(), QStringLiteral(u"ﾍﾙﾌﾟ"));
+            QCOMPARE(box->text(), QStringLiteral(u"ReadMeが存在しません。"));
+            QCOMPARE(box->icon(), QMessageBox::Critical);
+            QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+            box->button(QMessageBox::Ok)->click();
+        });
     }
     m_window->mnu_help_help()->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     if (beside == QLatin1String("file")) {
         QCOMPARE(recorder.urls, QList<QUrl> {QUrl::fromLocalFile(path)});
     } else {
-        QVERIFY(seen);
+        QVERIFY(answer->answered());
         QVERIFY(recorder.urls.isEmpty());
     }
 }
