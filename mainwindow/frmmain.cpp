@@ -447,8 +447,8 @@ void frmMain::mnu_file_recordclear_Click()
 
 void frmMain::mnu_file_end_Click()
 {
-    WriteSettings();
-    QCoreApplication::exit(0);
+    // As the close box: closing saves, and the program ends with its last window.
+    close();
 }
 
 void frmMain::mnu_view_front_Click()
@@ -566,6 +566,10 @@ void frmMain::closeEvent(QCloseEvent *event)
 {
     // Leave the above-all layer first; the check mark (and so the stored option) stays.
     Stacking::setAboveOthers(this, false);
-    mnu_file_end_Click();
+    WriteSettings();
     event->accept();
+    // Ended from outside (a logout, a signal) while a box, the colour dialog or a pick is
+    // open: that goes too, so the program ends as it would from the window itself.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this)
+        modal->close();
 }

@@ -49,6 +49,17 @@ for signal in TERM HUP INT; do
     e2e_expect cmp -s "$reference" "$(lt_settings)"
 done
 
+# A polite signal while a pick is open: the pick goes too, and the program ends and saves.
+e2e_prepare_app
+run_and_change
+windows_before=$(lt_app_windows | wc -l)
+e2e_click_area 20 11
+e2e_expect e2e_wait_for 10 lt__more_windows "$windows_before"
+kill -s TERM "$E2E_PID"
+e2e_expect e2e_wait_app_exit 10 "SIGTERM during a pick"
+e2e_expect_eq 0 "$E2E_EXIT_STATUS" "exit status after SIGTERM during a pick"
+e2e_expect cmp -s "$reference" "$(lt_settings)"
+
 # SIGKILL: nothing is saved, the old file stays as it was.
 e2e_prepare_app
 cp -- "$reference" "$(lt_settings)"

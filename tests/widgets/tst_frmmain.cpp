@@ -12,12 +12,15 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMetaEnum>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,6 +28,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -82,6 +86,10 @@ private Q_SLOTS:
     void cleanup();
 
     void caption();
+    void endingSavesOnce_data();
+    void endingSavesOnce();
+    void storedPlace_data();
+    void storedPlace();
     void colorChange_data();
     void colorChange();
     void arrowStepCopiesWithAutoCopy();
@@ -138,6 +146,75 @@ void TestFrmMain::caption()
     // The version of project(), by way of the header the build makes from it.
     QCOMPARE(m_window->windowTitle(),
              QStringLiteral(u"ソメトリ v") + QLatin1String(DAPPLEWICK_VERSION_STRING));
+}
+
+void TestFrmMain::endingSavesOnce_data()
+{
+    QTest::addColumn<bool>("byMenu");
+    QTest::newRow("exit command") << true;
+    QTest::newRow("close box") << false;
+}
+
+void TestFrmMain::endingSavesOnce()
+{
+    QFETCH(bool, byMenu);
+    const QString path = QDir(m_dir->path()).filePath(QStringLiteral("Dapplewick.ini"));
+    QVERIFY(!QFile::exists(path));
+    setBars({1, 2, 3});
+    if (byMenu)
+        m_window->mnu_file_end()->trigger();
+    else
+        m_window->close();
+    // Closed, and the settings written: all seventeen keys.
+    QVERIFY(!m_window->isVisible());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(std::count_if(lines.begin(), lines.end(),
+                           [](const QByteArray &l) { return l.contains('='); }),
+             17);
+    QVERIFY(lines.contains("Red=1") && lines.contains("Blue=3"));
+    file.close();
+    // Only once: a second ending writes nothing more.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.close();
+    m_window->mnu_file_end()->trigger();
+    m_window->close();
+    QCOMPARE(QFileInfo(path).size(), 0);
+}
+
+void TestFrmMain::storedPlace_data()
+{
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("on the screen") << QPoint(40, 30) << true;
+    QTest::newRow("partly above it") << QPoint(40, -2) << true;
+    QTest::newRow("beyond its right edge") << QPoint(100000, 30) << false;
+}
+
+void TestFrmMain::storedPlace()
+{
+    QFETCH(QPoint, stored);
+    QFETCH(bool, kept);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(QDir(dir.path()).filePath(QStringLiteral("Dapplewick.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("[Window]\nTop=%1\nLeft=%2\n")
+                   .arg(stored.y() * 15)
+                   .arg(stored.x() * 15)
+                   .toLatin1());
+    file.close();
+    frmMain window(dir.path());
+    const QPoint place = window.frameGeometry().topLeft();
+    if (kept) {
+        QCOMPARE(place, stored);
+    } else {
+        // Centred on the screen, by whole halves.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QVERIFY(screen.contains(window.frameGeometry()));
+        QVERIFY(qAbs(place.x() - (screen.width() - window.frameGeometry().width()) / 2) <= 1);
+    }
 }
 
 void TestFrmMain::cleanup()
