@@ -32,8 +32,9 @@ template<typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 int usage()
 {
-    std::fprintf(stderr, "usage: e2e_pixel pixel X Y | grab X Y W H FILE.png | close WINDOW"
-                         " | coord-png W H FILE.png | coord-root\n");
+    std::fprintf(stderr,
+                 "usage: e2e_pixel pixel X Y | grab X Y W H FILE.png | close WINDOW"
+                 " | coord-png W H FILE.png | coord-root\n");
     return 2;
 }
 

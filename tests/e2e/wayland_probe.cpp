@@ -42,8 +42,9 @@ constexpr int AnswerTimeoutMs = 20000;
 
 int usage()
 {
-    std::fprintf(stderr, "usage: e2e_wayland_probe screenshot [X,Y ...]\n"
-                         "       e2e_wayland_probe wait-overlay SINCE_NS TIMEOUT_MS X,Y=#RRGGBB ...\n");
+    std::fprintf(stderr,
+                 "usage: e2e_wayland_probe screenshot [X,Y ...]\n"
+                 "       e2e_wayland_probe wait-overlay SINCE_NS TIMEOUT_MS X,Y=#RRGGBB ...\n");
     return 2;
 }
 
@@ -62,7 +63,10 @@ class Screenshot : public QObject
 {
     Q_OBJECT
 public:
-    explicit Screenshot(QStringList points) : m_points(std::move(points)) {}
+    explicit Screenshot(QStringList points)
+        : m_points(std::move(points))
+    {
+    }
 
     void start()
     {
@@ -72,20 +76,25 @@ public:
             QCoreApplication::exit(3);
             return;
         }
-        const QString token = QStringLiteral("dapplewick_e2e_%1").arg(QCoreApplication::applicationPid());
-        bus.connect(QString(), requestPath(bus, token), QStringLiteral("org.freedesktop.portal.Request"),
-                    QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
+        const QString token
+            = QStringLiteral("dapplewick_e2e_%1").arg(QCoreApplication::applicationPid());
+        bus.connect(QString(), requestPath(bus, token),
+                    QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
+                    this, SLOT(onResponse(uint, QVariantMap)));
         QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.portal.Desktop"),
+            QStringLiteral("/org/freedesktop/portal/desktop"),
             QStringLiteral("org.freedesktop.portal.Screenshot"), QStringLiteral("Screenshot"));
-        call << QString() << QVariantMap {{QStringLiteral("handle_token"), token},
-                                          {QStringLiteral("interactive"), false}};
+        call << QString()
+             << QVariantMap {{QStringLiteral("handle_token"), token},
+                             {QStringLiteral("interactive"), false}};
         m_clock.start();
         auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, AnswerTimeoutMs), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher *w) {
             const QDBusPendingReply<QDBusObjectPath> reply = *w;
             if (reply.isError()) {
-                std::printf("error %s: %s\n", qPrintable(reply.error().name()), qPrintable(reply.error().message()));
+                std::printf("error %s: %s\n", qPrintable(reply.error().name()),
+                            qPrintable(reply.error().message()));
                 QCoreApplication::exit(3);
             }
             w->deleteLater();
@@ -167,7 +176,8 @@ bool parseProbe(const QString &text, Probe &probe)
 long windowPixel(xcb_connection_t *conn, xcb_window_t window, int x, int y)
 {
     Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-        conn, xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(x), int16_t(y), 1, 1, ~0U),
+        conn,
+        xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(x), int16_t(y), 1, 1, ~0U),
         nullptr));
     if (!image || xcb_get_image_data_length(image.get()) < 4 || image->depth < 24)
         return -1;
@@ -179,21 +189,24 @@ long windowPixel(xcb_connection_t *conn, xcb_window_t window, int x, int y)
 }
 
 // A viewable top-level window as large as the root that shows every probe; 0 when none does.
-xcb_window_t findOverlay(xcb_connection_t *conn, const xcb_screen_t *screen, const std::vector<Probe> &probes)
+xcb_window_t findOverlay(xcb_connection_t *conn, const xcb_screen_t *screen,
+                         const std::vector<Probe> &probes)
 {
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(conn, xcb_query_tree(conn, screen->root), nullptr));
+    Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(conn, xcb_query_tree(conn, screen->root), nullptr));
     if (!tree)
         return 0;
     const xcb_window_t *children = xcb_query_tree_children(tree.get());
     // Topmost first: the overlay is stacked above the program's own window.
     for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, children[i]), nullptr));
+        Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+            conn, xcb_get_window_attributes(conn, children[i]), nullptr));
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
             continue;
         Reply<xcb_get_geometry_reply_t> geometry(
             xcb_get_geometry_reply(conn, xcb_get_geometry(conn, children[i]), nullptr));
-        if (!geometry || geometry->x != 0 || geometry->y != 0 || geometry->width != screen->width_in_pixels
+        if (!geometry || geometry->x != 0 || geometry->y != 0
+            || geometry->width != screen->width_in_pixels
             || geometry->height != screen->height_in_pixels)
             continue;
         bool all = true;
@@ -242,7 +255,8 @@ int waitOverlay(const QStringList &args)
     for (int looks = 1; nowNs() < deadline; ++looks) {
         if (const xcb_window_t window = findOverlay(conn, it.data, probes)) {
             const long long seen = nowNs();
-            std::printf("window 0x%x\nshown_ms %.1f\nlooks %d\n", window, double(seen - since) / 1e6, looks);
+            std::printf("window 0x%x\nshown_ms %.1f\nlooks %d\n", window,
+                        double(seen - since) / 1e6, looks);
             status = 0;
             break;
         }
