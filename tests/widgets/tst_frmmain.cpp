@@ -1,3 +1,4 @@
+#include "capture/frmcapture.h"
 #include "colour/recordlist.h"
 #include "dapplewick/version.h"
 #include "mainwindow/frmmain.h"
@@ -19,6 +20,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMetaEnum>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -88,6 +90,7 @@ private Q_SLOTS:
     void caption();
     void endingSavesOnce_data();
     void endingSavesOnce();
+    void oneCaptureAtATime();
     void storedPlace_data();
     void storedPlace();
     void colorChange_data();
@@ -181,6 +184,35 @@ void TestFrmMain::endingSavesOnce()
     m_window->mnu_file_end()->trigger();
     m_window->close();
     QCOMPARE(QFileInfo(path).size(), 0);
+}
+
+void TestFrmMain::oneCaptureAtATime()
+{
+    // A click on the pipette button that waits in the queue while the pick starts (a person
+    // clicking twice) must not start a second pick inside the first.
+    QWidget *button = m_window->Toolbar1()->widgetForAction(m_window->mnu_edit_capture());
+    QVERIFY(button);
+    const QPointF inside = QRectF(button->rect()).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QCoreApplication::postEvent(button,
+                                    new QMouseEvent(type, inside, button->mapToGlobal(inside),
+                                                    Qt::LeftButton, Qt::LeftButton,
+                                                    Qt::NoModifier));
+    }
+    // Every overlay that opens is counted and closed, however many there are.
+    int overlays = 0;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            overlays += qobject_cast<frmCapture *>(modal) != nullptr;
+            modal->close();
+        }
+    });
+    closer.start(5);
+    m_window->mnu_edit_capture()->trigger();
+    QCoreApplication::processEvents();
+    closer.stop();
+    QCOMPARE(overlays, 1);
 }
 
 void TestFrmMain::storedPlace_data()
