@@ -1,14 +1,21 @@
 #include "platform/profile.h"
 
-#include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
 #include <QString>
 #include <QStringDecoder>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace Profile {
 
@@ -28,6 +35,14 @@ QByteArrayView trimmed(QByteArrayView text)
     while (end > begin && isBlank(text[end - 1]))
         --end;
     return text.sliced(begin, end - begin);
+}
+
+QByteArrayView withoutTrailingBlanks(QByteArrayView text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && isBlank(text[end - 1]))
+        --end;
+    return text.first(end);
 }
 
 QByteArrayView unquoted(QByteArrayView value)
@@ -80,46 +95,111 @@ bool namesEqual(QByteArrayView a, QByteArrayView b)
     return foldedA && foldedB && *foldedA == *foldedB;
 }
 
-enum class LineKind { Other, Section, Entry };
+// The name in a line whose text (blanks around it removed) starts with '['.
+QByteArrayView sectionName(QByteArrayView text)
+{
+    const QByteArrayView inner = text.sliced(1);
+    const qsizetype close = inner.indexOf(']');
+    return trimmed(close < 0 ? inner : inner.first(close));
+}
+
+// Finds the breaks that end lines. The next CR and the next LF are remembered, so a text
+// with only one kind of break is still searched in one pass.
+class LineBreaks
+{
+public:
+    explicit LineBreaks(QByteArrayView data)
+        : m_data(data)
+    {
+    }
+
+    // The first CR or LF at or after pos, or the text's size.
+    qsizetype find(qsizetype pos)
+    {
+        if (m_lf < pos)
+            m_lf = search('\n', pos);
+        if (m_cr < pos)
+            m_cr = search('\r', pos);
+        return qMin(m_lf, m_cr);
+    }
+
+    // The start of the line after the break at `at`.
+    qsizetype after(qsizetype at) const
+    {
+        if (at >= m_data.size())
+            return m_data.size();
+        if (m_data[at] == '\r' && at + 1 < m_data.size() && m_data[at + 1] == '\n')
+            return at + 2;
+        return at + 1;
+    }
+
+private:
+    qsizetype search(char c, qsizetype pos) const
+    {
+        if (pos >= m_data.size())
+            return m_data.size();
+        const void *hit
+            = std::memchr(m_data.data() + pos, c, static_cast<size_t>(m_data.size() - pos));
+        return hit ? static_cast<const char *>(hit) - m_data.data() : m_data.size();
+    }
+
+    QByteArrayView m_data;
+    qsizetype m_lf = -1;
+    qsizetype m_cr = -1;
+};
+
+enum class LineKind {
+    Other, // blank or a comment
+    Section,
+    Entry,
+    Text, // a line without "="
+};
 
 struct Line
 {
-    qsizetype end = 0; // end of the text, before CR LF
+    qsizetype begin = 0; // the line's first byte
+    qsizetype end = 0; // end of the text, before the line break
     qsizetype next = 0; // start of the following line
     LineKind kind = LineKind::Other;
     QByteArrayView name; // the section's name or the entry's key
     qsizetype valueBegin = 0; // entries: the byte after "="
 
-    QByteArrayView value(QByteArrayView data) const
+    QByteArrayView rawValue(QByteArrayView data) const
     {
-        return unquoted(trimmed(data.sliced(valueBegin, end - valueBegin)));
+        return data.sliced(valueBegin, end - valueBegin);
+    }
+    QByteArrayView value(QByteArrayView data) const { return unquoted(trimmed(rawValue(data))); }
+    QByteArrayView text(QByteArrayView data) const
+    {
+        return trimmed(data.sliced(begin, end - begin));
     }
 };
+
+constexpr QByteArrayView ByteOrderMark("\xEF\xBB\xBF");
 
 class LineReader
 {
 public:
-    explicit LineReader(QByteArrayView data)
+    // A byte-order mark is no part of the first line's text. A piece cut from the middle of
+    // a file starts at a line of its own and has none.
+    explicit LineReader(QByteArrayView data, bool fileStart = true)
         : m_data(data)
+        , m_breaks(data)
     {
-        // A byte-order mark is no part of the first line's text.
-        if (m_data.startsWith("\xEF\xBB\xBF"))
-            m_pos = 3;
+        if (fileStart && m_data.startsWith(ByteOrderMark))
+            m_pos = ByteOrderMark.size();
     }
 
     bool next(Line &line)
     {
         if (m_pos >= m_data.size())
             return false;
-        const qsizetype begin = m_pos;
-        const qsizetype newline = m_data.indexOf('\n', begin);
-        line.next = newline < 0 ? m_data.size() : newline + 1;
-        line.end = newline < 0 ? m_data.size() : newline;
-        if (line.end > begin && m_data[line.end - 1] == '\r')
-            --line.end;
+        line.begin = m_pos;
+        line.end = m_breaks.find(m_pos);
+        line.next = m_breaks.after(line.end);
         m_pos = line.next;
 
-        qsizetype textBegin = begin;
+        qsizetype textBegin = line.begin;
         while (textBegin < line.end && isBlank(m_data[textBegin]))
             ++textBegin;
         const QByteArrayView text = trimmed(m_data.sliced(textBegin, line.end - textBegin));
@@ -128,15 +208,15 @@ public:
         if (text.isEmpty() || text.front() == ';')
             return true;
         if (text.front() == '[') {
-            const QByteArrayView inner = text.sliced(1);
-            const qsizetype close = inner.indexOf(']');
             line.kind = LineKind::Section;
-            line.name = trimmed(close < 0 ? inner : inner.first(close));
+            line.name = sectionName(text);
             return true;
         }
         const qsizetype equals = text.indexOf('=');
-        if (equals < 0)
+        if (equals < 0) {
+            line.kind = LineKind::Text;
             return true;
+        }
         line.kind = LineKind::Entry;
         line.name = trimmed(text.first(equals));
         line.valueBegin = textBegin + equals + 1;
@@ -145,19 +225,12 @@ public:
 
 private:
     QByteArrayView m_data;
+    LineBreaks m_breaks;
     qsizetype m_pos = 0;
 };
 
-// Where a section and one of its keys stand in a file.
-struct Location
-{
-    bool sectionFound = false;
-    qsizetype insertAt = 0; // after the section's last entry, or after its header
-    std::optional<Line> entry;
-};
-
-// Walks the first section named `section`, calling visit(line) for its header and entries
-// until visit returns false.
+// Walks the first section named `section`, calling visit(line) for its header and for
+// its entries and other text lines, until visit returns false.
 template<typename Visit> bool walkSection(QByteArrayView data, QByteArrayView section, Visit visit)
 {
     LineReader reader(data);
@@ -174,7 +247,7 @@ template<typename Visit> bool walkSection(QByteArrayView data, QByteArrayView se
                 if (!visit(line))
                     break;
             }
-        } else if (inside && line.kind == LineKind::Entry) {
+        } else if (inside && line.kind != LineKind::Other) {
             if (!visit(line))
                 break;
         }
@@ -182,18 +255,17 @@ template<typename Visit> bool walkSection(QByteArrayView data, QByteArrayView se
     return found;
 }
 
-Location locate(QByteArrayView data, QByteArrayView section, QByteArrayView key)
+std::optional<Line> findEntry(QByteArrayView data, QByteArrayView section, QByteArrayView key)
 {
-    Location location;
-    location.sectionFound = walkSection(data, section, [&](const Line &line) {
-        location.insertAt = line.next;
-        if (line.kind == LineKind::Entry && !location.entry && namesEqual(line.name, key)) {
-            location.entry = line;
+    std::optional<Line> entry;
+    walkSection(data, section, [&](const Line &line) {
+        if (line.kind == LineKind::Entry && namesEqual(line.name, key)) {
+            entry = line;
             return false;
         }
         return true;
     });
-    return location;
+    return entry;
 }
 
 QString decodedName(QByteArrayView fileName)
@@ -201,13 +273,41 @@ QString decodedName(QByteArrayView fileName)
     return QString::fromUtf8(fileName);
 }
 
+// The bytes of the regular file at name (a link followed); nullopt when it is missing, no
+// regular file or cannot be read. info receives the file's status.
+std::optional<QByteArray> readRegularFile(const QString &name, struct stat *info = nullptr)
+{
+    const QByteArray native = QFile::encodeName(name);
+    struct stat status = {};
+    // A FIFO or a device is not even opened: that could wait for a writer or read forever.
+    if (::stat(native.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    // Should one take the file's place after that look, the open does not wait for it and
+    // the second look turns it away.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    if (info)
+        *info = status;
+    return data;
+}
+
 // The file's bytes; empty when it is missing or cannot be read.
 QByteArray readFile(QByteArrayView fileName)
 {
-    QFile file(decodedName(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    return readRegularFile(decodedName(fileName)).value_or(QByteArray());
 }
 
 qint32 copyCut(QByteArrayView text, char *buffer, qint32 size)
@@ -221,8 +321,10 @@ qint32 copyCut(QByteArrayView text, char *buffer, qint32 size)
     return count;
 }
 
+enum class FullList { Fits, CountsAsCut };
+
 // items: each ended by its NUL; the final NUL is added here.
-qint32 copyList(const QByteArray &items, char *buffer, qint32 size)
+qint32 copyList(const QByteArray &items, char *buffer, qint32 size, FullList full = FullList::Fits)
 {
     if (!buffer || size <= 0)
         return 0;
@@ -234,9 +336,11 @@ qint32 copyList(const QByteArray &items, char *buffer, qint32 size)
         return 0;
     }
     if (items.size() + 1 <= size) {
-        if (!items.isEmpty())
-            std::memcpy(buffer, items.constData(), static_cast<size_t>(items.size()));
+        std::memcpy(buffer, items.constData(), static_cast<size_t>(items.size()));
         buffer[items.size()] = '\0';
+        // The classic section-name list counts a buffer it fills exactly as too small.
+        if (full == FullList::CountsAsCut && items.size() + 1 == size)
+            return size - 2;
         return static_cast<qint32>(items.size());
     }
     if (size < 2) {
@@ -249,10 +353,46 @@ qint32 copyList(const QByteArray &items, char *buffer, qint32 size)
     return size - 2;
 }
 
+// The section names for a list of `size` bytes (more would be cut anyway).
+QByteArray sectionNames(QByteArrayView data, qint32 size)
+{
+    QByteArray items;
+    QSet<QByteArray> seen;
+    LineReader reader(data);
+    Line line;
+    while (items.size() < size && reader.next(line)) {
+        // An empty name would end the list early.
+        if (line.kind != LineKind::Section || line.name.isEmpty())
+            continue;
+        // Valid UTF-8 never holds 0xFF: other names cannot collide with folded ones.
+        const std::optional<QString> folded = foldedName(line.name);
+        const QByteArray seenAs = folded ? folded->toUtf8() : '\xFF' + line.name.toByteArray();
+        if (seen.contains(seenAs))
+            continue;
+        seen.insert(seenAs);
+        items.append(line.name).append('\0');
+    }
+    return items;
+}
+
+QByteArray keyNames(QByteArrayView data, QByteArrayView section, qint32 size)
+{
+    QByteArray items;
+    walkSection(data, section, [&](const Line &line) {
+        if (line.kind == LineKind::Entry && !line.name.isEmpty())
+            items.append(line.name).append('\0');
+        return items.size() < size;
+    });
+    return items;
+}
+
 qint32 parseDecimal(QByteArrayView text)
 {
     constexpr qint64 Limit = qint64(1) << 31;
     qsizetype i = 0;
+    // Blanks inside quotes are still there.
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';
@@ -264,20 +404,6 @@ qint32 parseDecimal(QByteArrayView text)
     if (negative)
         number = -number;
     return static_cast<qint32>(qBound<qint64>(-Limit, number, Limit - 1));
-}
-
-QByteArrayView lineEnding(QByteArrayView data)
-{
-    const qsizetype newline = data.indexOf('\n');
-    if (newline < 0) {
-#ifdef Q_OS_WIN
-        return "\r\n";
-#else
-        return "\n";
-#endif
-    }
-    return (newline > 0 && data[newline - 1] == '\r') ? QByteArrayView("\r\n")
-                                                      : QByteArrayView("\n");
 }
 
 bool holdsAny(QByteArrayView text, QByteArrayView bytes)
@@ -301,6 +427,364 @@ bool writableNames(QByteArrayView section, QByteArrayView key, QByteArrayView va
     return key.isEmpty() || (key.front() != ';' && key.front() != '[');
 }
 
+bool isValid(const KeyWrite &write)
+{
+    if (write.section.isNull())
+        return write.key.isNull() && write.value.isNull();
+    return writableNames(trimmed(write.section), trimmed(write.key), write.value);
+}
+
+// What the line before an insertion still needs. A last line without its break gets one; a
+// lone CR there already ended the line, and where lines end in CR LF or LF the LF that
+// makes it whole is added, as it always was.
+QByteArrayView completion(std::optional<char> before, QByteArrayView eol)
+{
+    if (!before || *before == '\n')
+        return {};
+    if (*before == '\r')
+        return eol == "\r" ? QByteArrayView() : QByteArrayView("\n");
+    return eol;
+}
+
+// Inserted lines ending in a lone CR must not take the LF of an empty line after them as
+// their own: that line would vanish.
+void keepApart(QByteArray &lines, std::optional<char> after)
+{
+    if (lines.endsWith('\r') && after == '\n')
+        lines.append('\n');
+}
+
+// A file's text while writes are applied to it. The sections the writes can reach are
+// pieces of their own, copied when a write first changes them; everything else stays one
+// untouched run of the text as read. A batch of writes thus costs one pass over the text
+// however large it is, and leaves the bytes the same writes one after another would.
+class Document
+{
+public:
+    Document(QByteArrayView data, const QList<KeyWrite> &writes);
+
+    // One write as WritePrivateProfileStringA makes it; it must be one of the writes the
+    // document was made for, and valid.
+    void apply(const KeyWrite &write);
+    bool isChanged() const { return m_changed; }
+
+    // Hands the text to sink in as few runs as it takes; false as soon as sink is.
+    template<typename Sink> bool write(Sink sink) const;
+    QByteArray text() const;
+
+private:
+    struct Piece
+    {
+        QByteArrayView original; // the bytes as read
+        QByteArray edited; // the bytes since a write changed them
+        bool isEdited = false;
+        bool isSection = false;
+        QByteArrayView name; // a section's name, in the text as read or in ownName
+        QByteArray ownName;
+
+        QByteArrayView bytes() const { return isEdited ? QByteArrayView(edited) : original; }
+        QByteArray &edit()
+        {
+            if (!isEdited) {
+                edited = original.toByteArray();
+                isEdited = true;
+            }
+            return edited;
+        }
+    };
+
+    std::optional<std::size_t> findSection(QByteArrayView section) const;
+    void setKey(std::size_t index, QByteArrayView key, QByteArrayView value);
+    void appendSection(QByteArrayView section, QByteArrayView key, QByteArrayView value);
+    QByteArrayView lineEnding();
+    QByteArrayView firstLineEnding() const;
+    std::optional<char> lastByte() const;
+    std::optional<char> firstByteAfter(std::size_t index) const;
+
+    std::vector<Piece> m_pieces;
+    QByteArrayView m_eol;
+    bool m_eolKnown = false;
+    bool m_changed = false;
+};
+
+Document::Document(QByteArrayView data, const QList<KeyWrite> &writes)
+{
+    // The section names of the writes, same names once, each with how many same-named
+    // sections the writes can reach: the first, and one more behind each deletion.
+    struct Reach
+    {
+        QByteArrayView name;
+        int sections = 1;
+        int seen = 0;
+    };
+    std::vector<Reach> reach;
+    for (const KeyWrite &write : writes) {
+        if (write.section.isNull())
+            continue;
+        const QByteArrayView name = trimmed(write.section);
+        auto it = std::find_if(reach.begin(), reach.end(),
+                               [&](const Reach &r) { return namesEqual(r.name, name); });
+        if (it == reach.end())
+            it = reach.insert(reach.end(), Reach {name});
+        if (write.key.isNull())
+            ++it->sections;
+    }
+
+    // Only headers matter here: lines whose first non-blank is '['. So the search goes from
+    // '[' to '[', each taken when only blanks stand between it and a line's start.
+    const qsizetype textBegin = data.startsWith(ByteOrderMark) ? ByteOrderMark.size() : 0;
+    qsizetype pieceBegin = 0;
+    bool inSection = false;
+    QByteArrayView name;
+    const auto close = [&](qsizetype end) {
+        if (end <= pieceBegin)
+            return;
+        Piece piece;
+        piece.original = data.sliced(pieceBegin, end - pieceBegin);
+        piece.isSection = inSection;
+        piece.name = name;
+        m_pieces.push_back(std::move(piece));
+        pieceBegin = end;
+    };
+    qsizetype lineEnd = textBegin;
+    for (qsizetype bracket = data.indexOf('[', textBegin); bracket >= 0;
+         bracket = data.indexOf('[', lineEnd)) {
+        qsizetype lineBegin = bracket;
+        while (lineBegin > textBegin && isBlank(data[lineBegin - 1]))
+            --lineBegin;
+        const bool isHeader
+            = lineBegin == textBegin || data[lineBegin - 1] == '\n' || data[lineBegin - 1] == '\r';
+        // No other '[' on this line starts a header.
+        lineEnd = bracket;
+        while (lineEnd < data.size() && data[lineEnd] != '\n' && data[lineEnd] != '\r')
+            ++lineEnd;
+        if (!isHeader)
+            continue;
+        const QByteArrayView header = sectionName(trimmed(data.sliced(bracket, lineEnd - bracket)));
+        bool reachable = false;
+        for (Reach &r : reach) {
+            if (namesEqual(r.name, header)) {
+                reachable = r.seen++ < r.sections;
+                break;
+            }
+        }
+        if (reachable || inSection)
+            close(lineBegin);
+        inSection = reachable;
+        name = header;
+    }
+    close(data.size());
+}
+
+void Document::apply(const KeyWrite &write)
+{
+    if (write.section.isNull())
+        return; // all three null: there is no cache to flush
+    const QByteArrayView section = trimmed(write.section);
+    const QByteArrayView key = trimmed(write.key);
+    const QByteArrayView value = write.value;
+    const std::optional<std::size_t> index = findSection(section);
+    if (!index) {
+        if (!key.isNull() && !value.isNull())
+            appendSection(section, key, value);
+        return;
+    }
+    if (key.isNull()) {
+        m_pieces.erase(m_pieces.begin() + static_cast<std::ptrdiff_t>(*index));
+        m_eolKnown = false; // the first line break may have gone with it
+        m_changed = true;
+        return;
+    }
+    setKey(*index, key, value);
+}
+
+std::optional<std::size_t> Document::findSection(QByteArrayView section) const
+{
+    for (std::size_t i = 0; i < m_pieces.size(); ++i) {
+        if (m_pieces[i].isSection && namesEqual(m_pieces[i].name, section))
+            return i;
+    }
+    return std::nullopt;
+}
+
+void Document::setKey(std::size_t index, QByteArrayView key, QByteArrayView value)
+{
+    Piece &piece = m_pieces[index];
+    const QByteArrayView bytes = piece.bytes();
+    LineReader reader(bytes, false);
+    Line line;
+    std::optional<Line> entry;
+    qsizetype insertAt = 0; // after the last entry, or after the header
+    while (reader.next(line)) {
+        if (line.kind == LineKind::Entry && namesEqual(line.name, key)) {
+            entry = line;
+            break;
+        }
+        if (line.kind == LineKind::Section || line.kind == LineKind::Entry)
+            insertAt = line.next;
+    }
+
+    if (entry) {
+        if (value.isNull()) {
+            piece.edit().remove(entry->begin, entry->next - entry->begin);
+            m_eolKnown = false;
+        } else if (entry->rawValue(bytes) != value) {
+            piece.edit().replace(entry->valueBegin, entry->end - entry->valueBegin, value);
+        } else {
+            return;
+        }
+        m_changed = true;
+        return;
+    }
+    if (value.isNull())
+        return;
+
+    const QByteArrayView eol = lineEnding();
+    QByteArray lines = completion(bytes[insertAt - 1], eol).toByteArray();
+    lines.append(key).append('=').append(value).append(eol);
+    keepApart(lines, insertAt < bytes.size() ? bytes[insertAt] : firstByteAfter(index));
+    piece.edit().insert(insertAt, lines);
+    m_changed = true;
+}
+
+void Document::appendSection(QByteArrayView section, QByteArrayView key, QByteArrayView value)
+{
+    const QByteArrayView eol = lineEnding();
+    const QByteArrayView ending = completion(lastByte(), eol);
+    if (!ending.isEmpty()) {
+        // The break belongs to the piece whose last line it ends: a later write into that
+        // section reads its lines.
+        if (!m_pieces.empty() && m_pieces.back().isSection) {
+            m_pieces.back().edit().append(ending);
+        } else {
+            Piece piece;
+            piece.edited = ending.toByteArray();
+            piece.isEdited = true;
+            m_pieces.push_back(std::move(piece));
+        }
+    }
+    Piece piece;
+    piece.isSection = true;
+    piece.isEdited = true;
+    piece.ownName = section.toByteArray();
+    piece.name = piece.ownName;
+    piece.edited.append('[').append(section).append(']').append(eol);
+    piece.edited.append(key).append('=').append(value).append(eol);
+    m_pieces.push_back(std::move(piece));
+    m_changed = true;
+}
+
+QByteArrayView Document::lineEnding()
+{
+    if (!m_eolKnown) {
+        m_eol = firstLineEnding();
+        m_eolKnown = true;
+    }
+    return m_eol;
+}
+
+// The line ending of the text's first line break; the platform's for a text without one.
+QByteArrayView Document::firstLineEnding() const
+{
+    for (std::size_t i = 0; i < m_pieces.size(); ++i) {
+        const QByteArrayView bytes = m_pieces[i].bytes();
+        const qsizetype lf = bytes.indexOf('\n');
+        const qsizetype cr = bytes.first(lf < 0 ? bytes.size() : lf).indexOf('\r');
+        if (cr >= 0) {
+            const std::optional<char> after
+                = cr + 1 < bytes.size() ? std::optional<char>(bytes[cr + 1]) : firstByteAfter(i);
+            return after == '\n' ? QByteArrayView("\r\n") : QByteArrayView("\r");
+        }
+        if (lf >= 0)
+            return "\n";
+    }
+#ifdef Q_OS_WIN
+    return "\r\n";
+#else
+    return "\n";
+#endif
+}
+
+std::optional<char> Document::lastByte() const
+{
+    for (auto it = m_pieces.rbegin(); it != m_pieces.rend(); ++it) {
+        if (!it->bytes().isEmpty())
+            return it->bytes().back();
+    }
+    return std::nullopt;
+}
+
+std::optional<char> Document::firstByteAfter(std::size_t index) const
+{
+    for (std::size_t i = index + 1; i < m_pieces.size(); ++i) {
+        if (!m_pieces[i].bytes().isEmpty())
+            return m_pieces[i].bytes().front();
+    }
+    return std::nullopt;
+}
+
+template<typename Sink> bool Document::write(Sink sink) const
+{
+    // Untouched pieces lie next to each other in the text as read: one run.
+    QByteArrayView run;
+    for (const Piece &piece : m_pieces) {
+        const QByteArrayView bytes = piece.bytes();
+        if (!run.isEmpty() && run.data() + run.size() == bytes.data()) {
+            run = QByteArrayView(run.data(), run.size() + bytes.size());
+            continue;
+        }
+        if (!run.isEmpty() && !sink(run))
+            return false;
+        run = bytes;
+    }
+    return run.isEmpty() || sink(run);
+}
+
+QByteArray Document::text() const
+{
+    QByteArray text;
+    qsizetype size = 0;
+    for (const Piece &piece : m_pieces)
+        size += piece.bytes().size();
+    text.reserve(size);
+    write([&](QByteArrayView run) {
+        text.append(run);
+        return true;
+    });
+    return text;
+}
+
+// The file a write replaces: as QSaveFile does, a symbolic link is written through and may
+// name a file that does not exist yet.
+QString writeTarget(const QString &name)
+{
+    QFileInfo info(name);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.filePath();
+}
+
+// The classic routine fails on a read-only file; the owner's write permission stands for
+// that flag, also for root, who could write anyway.
+bool ownerMayWrite(const struct stat &status)
+{
+    return (status.st_mode & S_IWUSR) != 0;
+}
+
+// The replacement gets the old file's owner and group (only root can give them away) and
+// its mode.
+bool keepOwnerAndMode(int fd, const struct stat &old)
+{
+    struct stat now = {};
+    if (fd < 0 || ::fstat(fd, &now) != 0)
+        return false;
+    if (::geteuid() == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)
+        && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    // Last, as a change of owner may clear the set-id bits.
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
 } // namespace
 
 qint32 GetPrivateProfileStringA(QByteArrayView section, QByteArrayView key,
@@ -308,80 +792,35 @@ qint32 GetPrivateProfileStringA(QByteArrayView section, QByteArrayView key,
                                 QByteArrayView fileName)
 {
     const QByteArray data = readFile(fileName);
-    const Location location = locate(data, trimmed(section), trimmed(key));
-    if (!location.entry)
-        return copyCut(defaultValue, buffer, size);
-    return copyCut(location.entry->value(data), buffer, size);
+    if (section.isNull())
+        return copyList(sectionNames(data, size), buffer, size, FullList::CountsAsCut);
+    if (key.isNull())
+        return copyList(keyNames(data, trimmed(section), size), buffer, size);
+    const std::optional<Line> entry = findEntry(data, trimmed(section), trimmed(key));
+    if (!entry)
+        return copyCut(withoutTrailingBlanks(defaultValue), buffer, size);
+    return copyCut(entry->value(data), buffer, size);
 }
 
 qint32 GetPrivateProfileIntA(QByteArrayView section, QByteArrayView key, qint32 defaultValue,
                              QByteArrayView fileName)
 {
     const QByteArray data = readFile(fileName);
-    const Location location = locate(data, trimmed(section), trimmed(key));
-    if (!location.entry)
+    const std::optional<Line> entry = findEntry(data, trimmed(section), trimmed(key));
+    if (!entry)
         return defaultValue;
-    const QByteArrayView value = location.entry->value(data);
+    const QByteArrayView value = entry->value(data);
     return value.isEmpty() ? defaultValue : parseDecimal(value);
 }
 
 qint32 WritePrivateProfileStringA(QByteArrayView section, QByteArrayView key, QByteArrayView value,
                                   QByteArrayView fileName)
 {
-    section = trimmed(section);
-    key = trimmed(key);
-    if (!writableNames(section, key, value))
-        return 0;
-
-    const QString name = decodedName(fileName);
-    QByteArray data;
-    QFile existing(name);
-    if (existing.exists()) {
-        // A file that is there but cannot be read must not be replaced by a stub.
-        if (!existing.open(QIODevice::ReadOnly))
-            return 0;
-        data = existing.readAll();
-        if (existing.error() != QFileDevice::NoError)
-            return 0;
-        existing.close();
-    }
-    const QByteArrayView eol = lineEnding(data);
-    const Location location = locate(data, section, key);
-
-    QByteArray text;
-    text.reserve(data.size() + section.size() + key.size() + value.size() + 8);
-    if (location.entry) {
-        const Line &line = *location.entry;
-        if (QByteArrayView(data).sliced(line.valueBegin, line.end - line.valueBegin) == value)
-            return 1;
-        text.append(QByteArrayView(data).first(line.valueBegin));
-        text.append(value);
-        text.append(QByteArrayView(data).sliced(line.end));
-    } else {
-        const qsizetype insertAt = location.sectionFound ? location.insertAt : data.size();
-        text.append(QByteArrayView(data).first(insertAt));
-        // A last line without its break gets one. A lone CR there already ended the line for
-        // the reader, so only the LF that makes it whole is added.
-        if (text.endsWith('\r'))
-            text.append('\n');
-        else if (!text.isEmpty() && !text.endsWith('\n'))
-            text.append(eol);
-        if (!location.sectionFound)
-            text.append('[').append(section).append(']').append(eol);
-        text.append(key).append('=').append(value).append(eol);
-        text.append(QByteArrayView(data).sliced(insertAt));
-    }
-
-    QSaveFile file(name);
-    // Unbuffered, so that a short write (a full disk) shows in write()'s count: through the
-    // buffer it can be lost, and commit() would then put a truncated file in place.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return 0;
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        return 0;
-    }
-    return file.commit() ? 1 : 0;
+    // All three null flush the classic routine's cache; here nothing is cached.
+    if (section.isNull() && key.isNull() && value.isNull())
+        return 1;
+    return writeStrings({{section.toByteArray(), key.toByteArray(), value.toByteArray()}},
+                        fileName);
 }
 
 qint32 GetPrivateProfileSectionA(QByteArrayView section, char *buffer, qint32 size,
@@ -392,9 +831,10 @@ qint32 GetPrivateProfileSectionA(QByteArrayView section, char *buffer, qint32 si
     walkSection(data, trimmed(section), [&](const Line &line) {
         if (line.kind == LineKind::Entry) {
             items.append(line.name).append('=');
-            items.append(
-                trimmed(QByteArrayView(data).sliced(line.valueBegin, line.end - line.valueBegin)));
+            items.append(trimmed(line.rawValue(data)));
             items.append('\0');
+        } else if (line.kind == LineKind::Text) {
+            items.append(line.text(data)).append('\0');
         }
         return items.size() < size; // the rest would be cut anyway
     });
@@ -403,24 +843,65 @@ qint32 GetPrivateProfileSectionA(QByteArrayView section, char *buffer, qint32 si
 
 qint32 GetPrivateProfileSectionNamesA(char *buffer, qint32 size, QByteArrayView fileName)
 {
-    const QByteArray data = readFile(fileName);
-    QByteArray items;
-    QSet<QByteArray> seen;
-    LineReader reader(data);
-    Line line;
-    while (items.size() < size && reader.next(line)) {
-        // An empty name would end the list early.
-        if (line.kind != LineKind::Section || line.name.isEmpty())
-            continue;
-        // Valid UTF-8 never holds 0xFF: other names cannot collide with folded ones.
-        const std::optional<QString> folded = foldedName(line.name);
-        const QByteArray seenAs = folded ? folded->toUtf8() : '\xFF' + line.name.toByteArray();
-        if (seen.contains(seenAs))
-            continue;
-        seen.insert(seenAs);
-        items.append(line.name).append('\0');
+    return copyList(sectionNames(readFile(fileName), size), buffer, size, FullList::CountsAsCut);
+}
+
+bool applyWrites(QByteArray &text, const QList<KeyWrite> &writes)
+{
+    if (!std::all_of(writes.begin(), writes.end(), isValid))
+        return false;
+    Document document(text, writes);
+    for (const KeyWrite &write : writes)
+        document.apply(write);
+    if (document.isChanged())
+        text = document.text();
+    return true;
+}
+
+qint32 writeStrings(const QList<KeyWrite> &writes, QByteArrayView fileName)
+{
+    if (!std::all_of(writes.begin(), writes.end(), isValid))
+        return 0;
+
+    const QString target = writeTarget(decodedName(fileName));
+    struct stat old = {};
+    const bool exists = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        return 0;
+    if (exists && (!S_ISREG(old.st_mode) || !ownerMayWrite(old)))
+        return 0;
+    struct stat folder = {};
+    if (::stat(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), &folder) != 0
+        || !S_ISDIR(folder.st_mode) || !ownerMayWrite(folder))
+        return 0;
+
+    QByteArray data;
+    if (exists) {
+        std::optional<QByteArray> read = readRegularFile(target, &old);
+        // A file that is there but cannot be read must not be replaced by a stub.
+        if (!read || !ownerMayWrite(old))
+            return 0;
+        data = std::move(*read);
     }
-    return copyList(items, buffer, size);
+    Document document(data, writes);
+    for (const KeyWrite &write : writes)
+        document.apply(write);
+    if (!document.isChanged())
+        return 1;
+
+    QSaveFile file(target);
+    // Unbuffered, so that a short write (a full disk) shows in write()'s count: through the
+    // buffer it can be lost, and commit() would then put a truncated file in place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return 0;
+    const bool written = (!exists || keepOwnerAndMode(file.handle(), old))
+        && document.write(
+            [&](QByteArrayView run) { return file.write(run.data(), run.size()) == run.size(); });
+    if (!written) {
+        file.cancelWriting();
+        return 0;
+    }
+    return file.commit() ? 1 : 0;
 }
 
 } // namespace Profile

@@ -6,7 +6,9 @@
 #include <optional>
 
 // Reads and writes the keys of one section of an INI file. Holds only the file's path and
-// the current section; every call goes to the file afresh.
+// the current section; every call goes to the file afresh. A null QString reaches the
+// profile routines as a null name or value, as vbNullString did: mSetString with a null
+// value deletes the key; an empty QString is an empty text.
 class clsIniFile
 {
 public:

@@ -13,17 +13,28 @@ public:
 
     static QString fileName();
 
+    // The largest file that is read or written as settings; anything larger is no settings
+    // file of this program's.
+    static constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
+
     // folder + one native separator + "Dapplewick.ini". A program installed where its user
     // cannot write would lose its settings at every exit, so when the folder cannot be
-    // written and holds no settings file yet, the per-user configuration folder is used.
+    // written (its owner may not, whoever runs the program) and holds no settings file yet,
+    // the per-user configuration folder is used. Anything of that name in the folder, even
+    // a read-only file or a link to a missing one, keeps the settings there.
     static QString settingsPath(const QString &folder);
 
-    // The stored settings; a missing file, section or key gives that key's default.
+    // The stored settings; a missing file, section or key gives that key's default, and so
+    // does anything that is no regular file of at most MaxFileSize (a link is followed).
     // Colour components are clamped to 0..255 and history colours brought into range
     // component by component, so that a swatch's fill and tooltip name the same colour.
     static StoredSettings load(const QString &path);
 
-    // Writes all seventeen keys, each in place where the file already has it. Failures are
-    // not reported: a file that cannot be written stays as it was.
-    static void WriteSettings(const QString &path, const StoredSettings &values);
+    // Writes all seventeen keys, each in place where the file already has it, with one
+    // atomic replacement of the file: a failed or killed save leaves the old file whole.
+    // The save holds a lock beside the file, so that of two copies ending at once the last
+    // one's settings are kept whole; it removes temporary files earlier saves left behind.
+    // Returns false, the file as it was, when it cannot be written: a read-only file or
+    // folder, no regular file, a file above MaxFileSize.
+    static bool WriteSettings(const QString &path, const StoredSettings &values);
 };

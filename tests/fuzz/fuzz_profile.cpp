@@ -1,5 +1,6 @@
 // Feeds arbitrary file contents to the profile routines, clsIniFile and the settings load.
-// Besides "no crash, no hang" it checks that a successful write reads back.
+// Besides "no crash, no hang" it checks that a successful write reads back, and that a
+// batch of writes gives the bytes of the same writes one after another.
 #include "platform/profile.h"
 #include "settings/clsinifile.h"
 #include "settings/settingsfile.h"
@@ -28,6 +29,12 @@ QString scratchPath()
 
 #define check(condition)                                                                           \
     ((condition) ? void() : (std::fprintf(stderr, "check failed: %s\n", #condition), std::abort()))
+
+QByteArray fileText(const QString &path)
+{
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
 
 // The items of a NUL list as the routine left them.
 QList<QByteArray> items(const char *buffer)
@@ -66,10 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             check(count >= 0 && count < qint32(sizeof value) && value[count] == '\0');
             Profile::GetPrivateProfileIntA(section, key, -1, file);
         }
-        // A list cut to a small buffer still ends with its NUL.
+        // A list in a small buffer still ends with two NULs: the last item's and the list's,
+        // or, cut, two after the cut.
         const qint32 cut = Profile::GetPrivateProfileSectionA(section, entries, 5, file);
         check(cut >= 0 && cut <= 4 && entries[cut] == '\0'
-              && (cut == 4 || entries[cut + 1] == '\0'));
+              && ((cut > 0 && entries[cut - 1] == '\0') || (cut < 4 && entries[cut + 1] == '\0')));
     }
 
     clsIniFile ini;
@@ -94,5 +102,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             = Profile::GetPrivateProfileStringA(target, "Top", "", value, sizeof value, file);
         check(QByteArray(value, count) == "f 123");
     }
+
+    // Writes into the file's own sections and keys, and new ones; the input's first byte
+    // picks deletions among them.
+    const QByteArray before(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const unsigned pick = size > 0 ? data[0] : 0;
+    const QByteArray null;
+    QList<Profile::KeyWrite> writes;
+    for (const QByteArray &section : sections.first(qMin<qsizetype>(sections.size(), 3))) {
+        Profile::GetPrivateProfileSectionA(section, entries, sizeof entries, file);
+        const QList<QByteArray> list = items(entries);
+        const QByteArray key
+            = list.isEmpty() ? QByteArray("Top") : list.front().left(list.front().indexOf('='));
+        writes.append({section, "Top", "1"});
+        writes.append({section, key, (pick & 1) ? null : QByteArray(" v")});
+        if (pick & 2)
+            writes.append({section.toLower(), null, null});
+        writes.append({section, "New", ""});
+    }
+    writes.append({"FuzzNew", "k", "v"});
+    if (pick & 4)
+        writes.append({"FuzzNew", null, null});
+    writes.append({"fuzznew", "j", "w"});
+
+    QFile reset(path);
+    if (!reset.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 0;
+    reset.write(before);
+    reset.close();
+    bool allWritten = true;
+    for (const Profile::KeyWrite &write : writes)
+        allWritten
+            = Profile::WritePrivateProfileStringA(write.section, write.key, write.value, file) != 0
+            && allWritten;
+    QByteArray batch = before;
+    const bool applied = Profile::applyWrites(batch, writes);
+    check(applied == allWritten);
+    check(applied ? batch == fileText(path) : batch == before);
     return 0;
 }

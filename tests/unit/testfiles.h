@@ -63,3 +63,30 @@ private:
     bool m_asRoot;
     bool m_active = false;
 };
+
+// Gives a file or folder other permissions for the test's lifetime. Without its owner's
+// write permission a settings file or folder is not written, not even by root.
+class TemporaryPermissions
+{
+public:
+    TemporaryPermissions(const QString &path, QFile::Permissions permissions)
+        : m_path(path)
+        , m_old(QFile::permissions(path))
+        , m_active(QFile::setPermissions(path, permissions))
+    {
+    }
+    ~TemporaryPermissions()
+    {
+        if (m_active)
+            QFile::setPermissions(m_path, m_old);
+    }
+    TemporaryPermissions(const TemporaryPermissions &) = delete;
+    TemporaryPermissions &operator=(const TemporaryPermissions &) = delete;
+
+    bool isActive() const { return m_active; }
+
+private:
+    QString m_path;
+    QFile::Permissions m_old;
+    bool m_active;
+};

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void getInteger();
     void setStringCreatesFile();
     void setStringKeepsForeignFile();
+    void setStringNullDeletesKey();
     void setStringFails_data();
     void setStringFails();
     void splitList_data();
@@ -162,6 +163,14 @@ void TestClsIniFile::setStringKeepsForeignFile()
     QCOMPARE(fileText(path()),
              "; written by hand\r\n[color]\r\nRED =0\r\nExtra=keep\r\n"
              "Green=255\r\n\r\n[Mine]\r\nx=\"y\"\r\n"_ba);
+}
+
+void TestClsIniFile::setStringNullDeletesKey()
+{
+    const clsIniFile ini = iniWith("[A]\nk=1\nj=2\n"_ba);
+    QCOMPARE(ini.mSetString(u"j"_s, u""_s), clsIniFile::True);
+    QCOMPARE(ini.mSetString(u"k"_s, QString()), clsIniFile::True);
+    QCOMPARE(fileText(path()), "[A]\nj=\n"_ba);
 }
 
 void TestClsIniFile::setStringFails_data()

@@ -11,16 +11,19 @@
 #include <QThread>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QByteArray NoFile; // a null text: the file is not created
+const QByteArray Null; // a null name or value: asks for a list or a deletion
 
 // The two texts the saving child alternates between: large enough that a kill can land
 // in the middle of writing one.
@@ -41,6 +44,23 @@ int saveForever(const QByteArray &path)
         std::puts("saved");
         std::fflush(stdout);
     }
+}
+
+// Child mode: one read and one write, their results on one line.
+int readAndWrite(const QByteArray &path)
+{
+    char buffer[16];
+    Profile::GetPrivateProfileStringA("A", "k", "dflt", buffer, sizeof buffer, path);
+    std::printf("%s %d\n", buffer, Profile::WritePrivateProfileStringA("A", "k", "new", path));
+    return 0;
+}
+
+mode_t typeOf(const QString &path)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return status.st_mode & S_IFMT;
 }
 
 } // namespace
@@ -64,7 +84,13 @@ private Q_SLOTS:
     void writeThenReadGivesValue();
     void lists_data();
     void lists();
+    void nullNamesList_data();
+    void nullNamesList();
+    void batchMatchesSequentialWrites_data();
+    void batchMatchesSequentialWrites();
 
+    void refusedFiles_data();
+    void refusedFiles();
     void writeIntoUnwritableFolderKeepsFile();
     void writeBelowAFileFails();
     void writeBeyondFileSizeLimitKeepsFile();
@@ -183,6 +209,18 @@ void TestProfile::readString_data()
                                                << "A"_ba
                                                << "k"_ba
                                                << "end"_ba;
+    QTest::newRow("CR-only lines") << "[B]\rk=1\r[A]\rj=2\rk=v\r"_ba
+                                   << "A"_ba
+                                   << "k"_ba
+                                   << "v"_ba;
+    QTest::newRow("CR, LF and CR LF in one file") << "[A]\rj=1\r\nx=2\nk=v"_ba
+                                                  << "A"_ba
+                                                  << "k"_ba
+                                                  << "v"_ba;
+    QTest::newRow("lone CR ends the value") << "[A]\nk=a\rb=c\n"_ba
+                                            << "A"_ba
+                                            << "k"_ba
+                                            << "a"_ba;
     QTest::newRow("two-byte characters") << "[A]\nk=日本語\n"_ba
                                          << "A"_ba
                                          << "k"_ba
@@ -249,6 +287,10 @@ void TestProfile::readInt_data()
     QTest::newRow("hex is no number") << "k=0x10"_ba << 0;
     QTest::newRow("blank between sign and digits") << "k=- 5"_ba << 0;
     QTest::newRow("quoted") << "k=\"12\""_ba << 12;
+    QTest::newRow("blank inside quotes") << "k=\" 30\""_ba << 30;
+    QTest::newRow("blanks and sign inside single quotes") << "k=' \t-7 '"_ba << -7;
+    QTest::newRow("only blanks inside quotes is 0") << "k=\"  \""_ba << 0;
+    QTest::newRow("CR-only line end") << "k=5\rj=6"_ba << 5;
     QTest::newRow("empty value gives default") << "k="_ba << 42;
     QTest::newRow("blank value gives default") << "k=   "_ba << 42;
     QTest::newRow("missing key gives default") << "j=1"_ba << 42;
@@ -378,6 +420,81 @@ void TestProfile::write_data()
                                                              << " k "_ba
                                                              << "v"_ba
                                                              << "[A]\nk=v\n"_ba;
+
+    QTest::newRow("'[' inside a value starts no section") << "[A]\nx=[B]\n [B] \nk=1\n"_ba
+                                                          << "B"_ba
+                                                          << "k"_ba
+                                                          << "2"_ba
+                                                          << "[A]\nx=[B]\n [B] \nk=2\n"_ba;
+    QTest::newRow("header after blanks and a lone CR") << "[A]\rx=1\r\t[B]\rk=1"_ba
+                                                       << "A"_ba
+                                                       << "k"_ba
+                                                       << "2"_ba
+                                                       << "[A]\rx=1\rk=2\r\t[B]\rk=1"_ba;
+    QTest::newRow("'[' right after a byte-order mark")
+        << "\xEF\xBB\xBF [A]\nk=1\n"_ba
+        << "a"_ba << Null << Null << "\xEF\xBB\xBF"_ba;
+    QTest::newRow("CR-only: replaces in place") << "[A]\rk=1\rj=2\r"_ba
+                                                << "A"_ba
+                                                << "k"_ba
+                                                << "22"_ba
+                                                << "[A]\rk=22\rj=2\r"_ba;
+    QTest::newRow("CR-only: new key keeps CR") << "[A]\rx=1\r[B]\r"_ba
+                                               << "A"_ba
+                                               << "k"_ba
+                                               << "v"_ba
+                                               << "[A]\rx=1\rk=v\r[B]\r"_ba;
+    QTest::newRow("CR-only: new section after last line without break")
+        << "[A]\rx=1"_ba
+        << "B"_ba
+        << "k"_ba
+        << "v"_ba
+        << "[A]\rx=1\r[B]\rk=v\r"_ba;
+    QTest::newRow("CR-only: second save finds the key") << "[A]\rx=1\r[B]\rk=v\r"_ba
+                                                        << "b"_ba
+                                                        << "K"_ba
+                                                        << "w"_ba
+                                                        << "[A]\rx=1\r[B]\rk=w\r"_ba;
+    QTest::newRow("new CR line keeps the empty LF line after it")
+        << "[A]\rx=1\r\n\n[B]\r"_ba
+        << "A"_ba
+        << "k"_ba
+        << "v"_ba
+        << "[A]\rx=1\r\nk=v\r\n\n[B]\r"_ba;
+    QTest::newRow("lone CR in an LF file is a line end") << "[A]\nx=1\rj=2\n"_ba
+                                                         << "A"_ba
+                                                         << "j"_ba
+                                                         << "3"_ba
+                                                         << "[A]\nx=1\rj=3\n"_ba;
+
+    QTest::newRow("null value deletes the key's line")
+        << "[A]\nk=1\nj=2\n[B]\nk=3\n"_ba
+        << "a"_ba
+        << "K"_ba << Null << "[A]\nj=2\n[B]\nk=3\n"_ba;
+    QTest::newRow("null value deletes the last line without break")
+        << "[A]\r\nj=2\r\nk=1"_ba
+        << "A"_ba
+        << "k"_ba << Null << "[A]\r\nj=2\r\n"_ba;
+    QTest::newRow("null value, missing key: nothing changes") << "[A]\nj=2\n"_ba
+                                                              << "A"_ba
+                                                              << "k"_ba << Null << "[A]\nj=2\n"_ba;
+    QTest::newRow("null value, missing file: none is made") << NoFile << "A"_ba
+                                                            << "k"_ba << Null << NoFile;
+    QTest::newRow("null key deletes the section up to the next")
+        << "; c\n[A]\nk=1\nloose\n; about B\n\n[B]\nz=2\n"_ba
+        << "A"_ba << Null << "x"_ba
+        << "; c\n[B]\nz=2\n"_ba;
+    QTest::newRow("null key deletes only the first of two")
+        << "[A]\nk=1\n[a]\nk=2\n"_ba
+        << "A"_ba << Null << Null << "[a]\nk=2\n"_ba;
+    QTest::newRow("null key deletes the last section") << "[B]\rz=2\r[A]\rk=1"_ba
+                                                       << "A"_ba << Null << "v"_ba
+                                                       << "[B]\rz=2\r"_ba;
+    QTest::newRow("null key, missing section: nothing changes") << "[B]\nz=2\n"_ba
+                                                                << "A"_ba << Null << "v"_ba
+                                                                << "[B]\nz=2\n"_ba;
+    QTest::newRow("all null: succeeds, nothing changes")
+        << "[B]\nz=2\n"_ba << Null << Null << Null << "[B]\nz=2\n"_ba;
 }
 
 void TestProfile::write()
@@ -392,7 +509,8 @@ void TestProfile::write()
     QVERIFY(Profile::WritePrivateProfileStringA(section, key, value, path().toUtf8()) != 0);
     QCOMPARE(fileText(path()), after);
     // No temporary file is left beside it.
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList {u"test.ini"_s});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+             after.isNull() ? QStringList() : QStringList {u"test.ini"_s});
 }
 
 void TestProfile::writeRefusesLineBreakingNames_data()
@@ -423,6 +541,9 @@ void TestProfile::writeRefusesLineBreakingNames_data()
     QTest::newRow("bracket in section") << "A]x"_ba
                                         << "k"_ba
                                         << "1"_ba;
+    QTest::newRow("null section") << Null << "k"_ba
+                                  << "1"_ba;
+    QTest::newRow("null section, null key") << Null << Null << "1"_ba;
 }
 
 void TestProfile::writeRefusesLineBreakingNames()
@@ -466,14 +587,23 @@ void TestProfile::lists_data()
     QTest::newRow("names, empty name left out") << true << "[]\n[A]\n"_ba << 100 << "A\0\0"_ba << 2;
     QTest::newRow("names, no section") << true << "k=1\n"_ba << 100 << "\0\0"_ba << 0;
     QTest::newRow("names, missing file") << true << NoFile << 100 << "\0\0"_ba << 0;
-    QTest::newRow("names, exactly fitting")
-        << true << "[Alpha]\n[Beta]\n"_ba << 12 << "Alpha\0Beta\0\0"_ba << 11;
+    QTest::newRow("names, exactly fitting counts as cut")
+        << true << "[Alpha]\n[Beta]\n"_ba << 12 << "Alpha\0Beta\0\0"_ba << 10;
+    QTest::newRow("names, one byte to spare")
+        << true << "[Alpha]\n[Beta]\n"_ba << 13 << "Alpha\0Beta\0\0"_ba << 11;
+    QTest::newRow("names, CR-only lines")
+        << true << "[A]\rx=1\r[B]\r"_ba << 100 << "A\0B\0\0"_ba << 4;
     QTest::newRow("names, cut with two NULs")
         << true << "[Alpha]\n[Beta]\n"_ba << 9 << "Alpha\0B\0\0"_ba << 7;
     QTest::newRow("names, size 1") << true << "[A]\n"_ba << 1 << "\0"_ba << 0;
 
-    QTest::newRow("entries trimmed, comments and loose lines left out")
-        << false << "[A]\n k = v \n;c=1\nloose\n=e\n[B]\nz=1\n"_ba << 100 << "k=v\0=e\0\0"_ba << 7;
+    QTest::newRow("entries trimmed, comments left out, lines without = as they stand")
+        << false << "[A]\n k = v \n;c=1\n\n lo ose \n=e\n[B]\nz=1\n"_ba << 100
+        << "k=v\0lo ose\0=e\0\0"_ba << 14;
+    QTest::newRow("entries, exactly fitting keeps its count")
+        << false << "[A]\nk=1\n"_ba << 5 << "k=1\0\0"_ba << 4;
+    QTest::newRow("entries, CR-only lines")
+        << false << "[A]\rk=1\rj=2\r[B]\rz=3"_ba << 100 << "k=1\0j=2\0\0"_ba << 8;
     QTest::newRow("entries keep quotes")
         << false << "[a]\nk=\"q\"\n"_ba << 100 << "k=\"q\"\0\0"_ba << 6;
     QTest::newRow("entries of first duplicate section")
@@ -502,6 +632,186 @@ void TestProfile::lists()
     QCOMPARE(result, count);
     QCOMPARE(buffer.first(expected.size()), expected);
     QCOMPARE(buffer.sliced(size), QByteArray(4, 'x'));
+}
+
+void TestProfile::nullNamesList_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("defaultValue");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("expected"); // the buffer's bytes up to its final NUL
+    QTest::addColumn<int>("count");
+
+    const QByteArray file = "[A]\nx=1\nloose\n;c=2\n Y = 2\n=e\n[b]\nz=1\n"_ba;
+    QTest::newRow("null section lists the sections") << file << Null << "x"_ba
+                                                     << "d"_ba << 100 << "A\0b\0\0"_ba << 4;
+    QTest::newRow("null section, exactly fitting")
+        << file << Null << Null << "d"_ba << 5 << "A\0b\0\0"_ba << 3;
+    QTest::newRow("null section, cut") << file << Null << "x"_ba
+                                       << "d"_ba << 3 << "A\0\0"_ba << 1;
+    QTest::newRow("null key lists the keys, not lines without =")
+        << file << "a"_ba << Null << "d"_ba << 100 << "x\0Y\0\0"_ba << 4;
+    QTest::newRow("null key, cut") << file << "A"_ba << Null << "d"_ba << 4 << "x\0\0\0"_ba << 2;
+    QTest::newRow("null key, missing section")
+        << file << "C"_ba << Null << "d"_ba << 100 << "\0\0"_ba << 0;
+    QTest::newRow("empty names are no null names") << "[]\n=e\n"_ba
+                                                   << ""_ba
+                                                   << ""_ba
+                                                   << "d"_ba << 100 << "e\0"_ba << 1;
+    QTest::newRow("default loses trailing blanks") << file << "A"_ba
+                                                   << "none"_ba
+                                                   << " d \t "_ba << 100 << " d\0"_ba << 2;
+    QTest::newRow("blank default is empty") << file << "A"_ba
+                                            << "none"_ba
+                                            << "   "_ba << 100 << "\0"_ba << 0;
+    QTest::newRow("null default is empty") << file << "A"_ba
+                                           << "none"_ba << Null << 100 << "\0"_ba << 0;
+}
+
+void TestProfile::nullNamesList()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, defaultValue);
+    QFETCH(int, size);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, count);
+    putFile(path(), file);
+
+    QByteArray buffer(size + 4, 'x');
+    QCOMPARE(Profile::GetPrivateProfileStringA(section, key, defaultValue, buffer.data(), size,
+                                               path().toUtf8()),
+             count);
+    QCOMPARE(buffer.first(expected.size()), expected);
+    QCOMPARE(buffer.sliced(size), QByteArray(4, 'x'));
+}
+
+void TestProfile::batchMatchesSequentialWrites_data()
+{
+    // Every file of the write table, and some that only a sequence of writes tells apart.
+    write_data();
+    const auto file = [](const char *name, const QByteArray &text) {
+        QTest::newRow(name) << text << QByteArray() << QByteArray() << QByteArray() << QByteArray();
+    };
+    file("duplicate sections", "[Color]\nRed=1\n[B]\nk=2\n[COLOR]\nBlue=3\n[color]\nGreen=4\n");
+    file("CR-only settings", "[Window]\rTop=1\rLeft=2\r[Record]\rPicRecord10= 0\r[Zzz]\rk=1");
+    file("mixed line ends", "[Color]\rRed=1\r\n\n[Window]\nTop=0\r\n[Copy]\rAutoCopy=0");
+    file("byte-order mark only", "\xEF\xBB\xBF");
+    file("byte-order mark then a section", "\xEF\xBB\xBF[A]\nk=1\n[Window]\nTop=1");
+    file("no line break at all", "[Window] Top=5");
+    file("header without bracket", "[Color\nRed=7\n[Record\r\n");
+    file("blank names", "[ ]\n=1\n[]\n = 2 \n");
+    file("binary", "\x00[A]\x00\n\xFF=\xFE\r\r\n[\xC3]\nk=\x00\n"_ba);
+}
+
+void TestProfile::batchMatchesSequentialWrites()
+{
+    QFETCH(QByteArray, before);
+
+    QList<Profile::KeyWrite> settings;
+    for (const char *key : {"Top", "Left"})
+        settings.append({"Window"_ba, key, "1200"_ba});
+    for (const char *key : {"Red", "Green", "Blue"})
+        settings.append({"Color"_ba, key, "0"_ba});
+    settings.append({"View"_ba, "WindowFront"_ba, "1"_ba});
+    settings.append({"Copy"_ba, "AutoCopy"_ba, "0"_ba});
+    for (int n = 1; n <= 10; ++n)
+        settings.append({"Record"_ba, "PicRecord" + QByteArray::number(n), " 255"_ba});
+
+    // Deleted sections and keys, made again; names in other cases and with blanks.
+    QList<Profile::KeyWrite> mixed = settings;
+    mixed += QList<Profile::KeyWrite> {
+        {"a"_ba, "K"_ba, "2"_ba},
+        {"A"_ba, "k"_ba, Null},
+        {"A"_ba, "new"_ba, ""_ba},
+        {"color"_ba, Null, Null},
+        {" COLOR "_ba, "Red"_ba, "9"_ba},
+        {"Color"_ba, Null, "x"_ba},
+        {"Color"_ba, "Green"_ba, "8"_ba},
+        {"Window"_ba, "Top"_ba, Null},
+        {"Window"_ba, "Top"_ba, "0"_ba},
+        {"Zzz"_ba, "k"_ba, Null},
+        {"Zzz"_ba, Null, Null},
+        {"New"_ba, "k"_ba, "v"_ba},
+        {"NEW"_ba, "j"_ba, "w"_ba},
+        {"Record"_ba, Null, Null},
+        {"Record"_ba, "PicRecord1"_ba, " 1"_ba},
+        {" "_ba, "k"_ba, "v"_ba},
+        {Null, Null, Null},
+    };
+
+    for (const QList<Profile::KeyWrite> &writes : {settings, mixed}) {
+        const QString sequential = m_dir->filePath(u"sequential.ini"_s);
+        const QString batch = m_dir->filePath(u"batch.ini"_s);
+        QFile::remove(sequential);
+        QFile::remove(batch);
+        putFile(sequential, before);
+        putFile(batch, before);
+        for (const Profile::KeyWrite &write : writes)
+            QVERIFY(Profile::WritePrivateProfileStringA(write.section, write.key, write.value,
+                                                        sequential.toUtf8()));
+        QVERIFY(Profile::writeStrings(writes, batch.toUtf8()));
+        QByteArray inMemory = before;
+        QVERIFY(Profile::applyWrites(inMemory, writes));
+
+        const QByteArray expected = fileText(sequential);
+        QCOMPARE(fileText(batch), expected);
+        QCOMPARE(inMemory, expected);
+    }
+}
+
+void TestProfile::refusedFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("read"); // what the read gives
+    QTest::newRow("FIFO") << u"fifo"_s << "dflt"_ba;
+    QTest::newRow("folder") << u"folder"_s << "dflt"_ba;
+    QTest::newRow("file the owner may not write") << u"read-only file"_s << "old"_ba;
+    QTest::newRow("folder the owner may not write") << u"read-only folder"_s << "old"_ba;
+}
+
+void TestProfile::refusedFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, read);
+    const QString file = m_dir->filePath(u"sub/test.ini"_s);
+    QVERIFY(QDir(m_dir->path()).mkdir(u"sub"_s));
+    std::optional<TemporaryPermissions> readOnly;
+    const auto readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (kind == u"fifo"_s) {
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+    } else if (kind == u"folder"_s) {
+        QVERIFY(QDir().mkdir(file));
+    } else {
+        putFile(file, "[A]\nk=old\n");
+        // Root could write either: the owner's permission counts, like a read-only flag.
+        if (kind == u"read-only file"_s)
+            readOnly.emplace(file, readable);
+        else
+            readOnly.emplace(m_dir->filePath(u"sub"_s), readable | QFile::ExeOwner);
+        QVERIFY(readOnly->isActive());
+    }
+    const mode_t type = typeOf(file);
+
+    // In a child: a read that waited for a FIFO's writer would not end.
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {u"--read-and-write"_s, file});
+    QVERIFY(child.waitForStarted());
+    if (!child.waitForFinished(5000)) {
+        child.kill();
+        child.waitForFinished();
+        QFAIL("the read or the write did not end");
+    }
+    QCOMPARE(child.readAllStandardOutput(), read + " 0\n");
+    QCOMPARE(typeOf(file), type);
+    if (type == S_IFREG)
+        QCOMPARE(fileText(file), "[A]\nk=old\n"_ba);
+    QCOMPARE(QDir(m_dir->filePath(u"sub"_s))
+                 .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+             QStringList {u"test.ini"_s});
 }
 
 void TestProfile::writeIntoUnwritableFolderKeepsFile()
@@ -580,6 +890,8 @@ int main(int argc, char *argv[])
 {
     if (argc == 3 && qstrcmp(argv[1], "--save-forever") == 0)
         return saveForever(argv[2]);
+    if (argc == 3 && qstrcmp(argv[1], "--read-and-write") == 0)
+        return readAndWrite(argv[2]);
     QCoreApplication app(argc, argv);
     TestProfile test;
     return QTest::qExec(&test, argc, argv);

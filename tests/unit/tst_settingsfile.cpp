@@ -3,12 +3,25 @@
 #include "colour/recordlist.h"
 #include "testfiles.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -46,6 +59,79 @@ const QByteArray DefaultFile = "[Window]\nTop=0\nLeft=0\n[Color]\nRed=255\nGreen
                                "PicRecord7= 16777215\nPicRecord8= 16777215\nPicRecord9= 16777215\n"
                                "PicRecord10= 16777215\n"_ba;
 
+// Settings that differ in every key from those of another n.
+StoredSettings variant(int n)
+{
+    StoredSettings values;
+    values.top = 100 * n;
+    values.left = 200 * n;
+    values.red = static_cast<qint16>(n);
+    values.green = static_cast<qint16>(2 * n);
+    values.blue = static_cast<qint16>(3 * n);
+    values.windowFront = n % 2 == 0;
+    values.autoCopy = n % 2 == 0;
+    for (int i = 0; i < StoredSettings::RecordCount; ++i)
+        values.records[static_cast<std::size_t>(i)] = n * 100000 + i;
+    return values;
+}
+
+// A file edited by hand: every key of the program's, in other letter cases and with
+// blanks, amid sections of its own. `others` of those make it large enough for a save to
+// take a while.
+QByteArray foreignFile(int others)
+{
+    QByteArray text = "; kept\r\n[window]\r\nTOP = 15\r\nleft=3\r\n"_ba;
+    for (int i = 0; i < others; ++i)
+        text += "[Other" + QByteArray::number(i) + "]\r\nk=" + QByteArray(60, 'x') + "\r\n";
+    text += "[COLOR]\r\nred=1\r\ngreen=2\r\nblue=3\r\n[View]\r\nWindowFront=0\r\n"
+            "[Copy]\r\nAutoCopy=0\r\n[record]\r\n"_ba;
+    for (int n = 1; n <= StoredSettings::RecordCount; ++n)
+        text += "picrecord" + QByteArray::number(n) + "= 7\r\n";
+    return text + "[Zzz]\r\n; the end\r\n";
+}
+
+// What the settings file holds after a save of `values` into `before`.
+QByteArray savedInto(const QByteArray &before, const StoredSettings &values)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Dapplewick.ini"_s);
+    putFile(path, before);
+    SettingsFile::WriteSettings(path, values);
+    return fileText(path);
+}
+
+// Everything in the folder, sorted as QStringList::sort() does.
+QStringList entriesOf(const QString &folder)
+{
+    QStringList entries = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    entries.sort();
+    return entries;
+}
+
+// This test program again, in one of the child modes at the end of this file. A child
+// still running after timeoutMs is killed, and the result is empty.
+std::optional<QByteArray> runChild(const QStringList &arguments, int timeoutMs = 10000)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return std::nullopt;
+    }
+    return process.readAllStandardOutput().trimmed();
+}
+
+// The file type of path itself, a link not followed.
+mode_t typeOf(const QString &path)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return status.st_mode & S_IFMT;
+}
+
 } // namespace
 
 class TestSettingsFile : public QObject
@@ -69,6 +155,24 @@ private Q_SLOTS:
     void settingsPath_data();
     void settingsPath();
     void fallbackFolderCreatedOnWrite();
+
+    void noRegularFile_data();
+    void noRegularFile();
+    void fileSizeLimit_data();
+    void fileSizeLimit();
+    void linkWrittenThrough_data();
+    void linkWrittenThrough();
+    void readOnlyNotWritten_data();
+    void readOnlyNotWritten();
+    void ownerGroupAndModeKept();
+    void failedWriteReportedAndFileKept();
+    void staleTemporariesRemoved_data();
+    void staleTemporariesRemoved();
+    void heldLockDelaysSave();
+    void staleLockTakenOver_data();
+    void staleLockTakenOver();
+    void killedSavesLeaveWholeFile();
+    void simultaneousSavesKeepOneWhole();
 
 private:
     QString path() const { return m_dir->filePath(u"Dapplewick.ini"_s); }
@@ -191,7 +295,7 @@ void TestSettingsFile::writeNewFile()
     StoredSettings values;
     for (int n = 1; n <= RecordList::Count; ++n)
         values.records[static_cast<std::size_t>(n - 1)] = records.GetRecord(n);
-    SettingsFile::WriteSettings(path(), values);
+    QVERIFY(SettingsFile::WriteSettings(path(), values));
     QCOMPARE(fileText(path()), DefaultFile);
 }
 
@@ -276,7 +380,7 @@ void TestSettingsFile::writeIntoUnwritableFolderKeepsFile()
         ReadOnlyFolder locked(m_dir->path());
         if (!locked.isActive())
             QSKIP("running as root on a file system without the immutable flag");
-        SettingsFile::WriteSettings(path(), StoredSettings {});
+        QVERIFY(!SettingsFile::WriteSettings(path(), StoredSettings {}));
     }
     QCOMPARE(fileText(path()), "[Color]\nRed=1\n"_ba);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList {u"Dapplewick.ini"_s});
@@ -287,36 +391,56 @@ void TestSettingsFile::settingsPath_data()
     const QString config = QDir::toNativeSeparators(
         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
     QTest::addColumn<QString>("folder"); // below the test's folder
-    QTest::addColumn<bool>("locked");
-    QTest::addColumn<bool>("withFile");
+    QTest::addColumn<QString>("lock"); // "immutable" (root) or "mode" (root too) for exe
+    QTest::addColumn<QString>("beside"); // what exe holds: "file", "read-only file", "link"
     QTest::addColumn<QString>("expected"); // "<dir>" is the test's folder
-    QTest::newRow("writable folder") << u"exe"_s << false << false << u"<dir>/exe/Dapplewick.ini"_s;
+    QTest::newRow("writable folder")
+        << u"exe"_s << QString() << QString() << u"<dir>/exe/Dapplewick.ini"_s;
     QTest::newRow("trailing separator")
-        << u"exe/"_s << false << false << u"<dir>/exe/Dapplewick.ini"_s;
+        << u"exe/"_s << QString() << QString() << u"<dir>/exe/Dapplewick.ini"_s;
     QTest::newRow("locked folder with file")
-        << u"exe"_s << true << true << u"<dir>/exe/Dapplewick.ini"_s;
+        << u"exe"_s << u"immutable"_s << u"file"_s << u"<dir>/exe/Dapplewick.ini"_s;
     QTest::newRow("locked folder without file")
-        << u"exe"_s << true << false << config + u"/Dapplewick.ini"_s;
-    QTest::newRow("missing folder") << u"gone"_s << false << false << config + u"/Dapplewick.ini"_s;
+        << u"exe"_s << u"immutable"_s << QString() << config + u"/Dapplewick.ini"_s;
+    QTest::newRow("owner may not write the folder")
+        << u"exe"_s << u"mode"_s << QString() << config + u"/Dapplewick.ini"_s;
+    QTest::newRow("read-only file in such a folder stays")
+        << u"exe"_s << u"mode"_s << u"read-only file"_s << u"<dir>/exe/Dapplewick.ini"_s;
+    QTest::newRow("link to a missing file stays")
+        << u"exe"_s << u"mode"_s << u"link"_s << u"<dir>/exe/Dapplewick.ini"_s;
+    QTest::newRow("missing folder")
+        << u"gone"_s << QString() << QString() << config + u"/Dapplewick.ini"_s;
 }
 
 void TestSettingsFile::settingsPath()
 {
     QFETCH(QString, folder);
-    QFETCH(bool, locked);
-    QFETCH(bool, withFile);
+    QFETCH(QString, lock);
+    QFETCH(QString, beside);
     QFETCH(QString, expected);
     const QString exe = m_dir->filePath(u"exe"_s);
+    const QString file = exe + u"/Dapplewick.ini"_s;
     QVERIFY(QDir().mkdir(exe));
-    if (withFile)
-        putFile(exe + u"/Dapplewick.ini"_s, "[Color]\n");
+    if (beside == u"link"_s)
+        QVERIFY(QFile::link(m_dir->filePath(u"missing.ini"_s), file));
+    else if (!beside.isEmpty())
+        putFile(file, "[Color]\n");
+    std::optional<TemporaryPermissions> readOnlyFile;
+    if (beside == u"read-only file"_s)
+        readOnlyFile.emplace(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     expected.replace(u"<dir>"_s, m_dir->path());
 
-    std::optional<ReadOnlyFolder> lock;
-    if (locked) {
-        lock.emplace(exe);
-        if (!lock->isActive())
+    std::optional<ReadOnlyFolder> immutable;
+    std::optional<TemporaryPermissions> readOnly;
+    if (lock == u"immutable"_s) {
+        immutable.emplace(exe);
+        if (!immutable->isActive())
             QSKIP("running as root on a file system without the immutable flag");
+    } else if (lock == u"mode"_s) {
+        readOnly.emplace(exe,
+                         QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                             | QFile::ReadOther | QFile::ExeOther);
+        QVERIFY(readOnly->isActive());
     }
     QCOMPARE(SettingsFile::settingsPath(m_dir->filePath(folder)), expected);
 }
@@ -327,10 +451,435 @@ void TestSettingsFile::fallbackFolderCreatedOnWrite()
     QVERIFY(QDir(config).removeRecursively());
     const QString fallback = SettingsFile::settingsPath(m_dir->filePath(u"gone"_s));
     QCOMPARE(fallback, QDir::toNativeSeparators(config) + u"/Dapplewick.ini"_s);
-    SettingsFile::WriteSettings(fallback, StoredSettings {});
+    QVERIFY(SettingsFile::WriteSettings(fallback, StoredSettings {}));
     QCOMPARE(fileText(fallback), DefaultFile);
 }
 
-QTEST_GUILESS_MAIN(TestSettingsFile)
+void TestSettingsFile::noRegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << u"fifo"_s;
+    QTest::newRow("folder") << u"folder"_s;
+    QTest::newRow("device") << u"device"_s;
+    QTest::newRow("link to /dev/zero") << u"zero link"_s;
+    QTest::newRow("link to a FIFO") << u"fifo link"_s;
+}
+
+void TestSettingsFile::noRegularFile()
+{
+    QFETCH(QString, kind);
+    const QByteArray native = QFile::encodeName(path());
+    const QString fifo = m_dir->filePath(u"fifo"_s);
+    mode_t type = S_IFLNK;
+    if (kind == u"fifo"_s) {
+        QCOMPARE(::mkfifo(native.constData(), 0644), 0);
+        type = S_IFIFO;
+    } else if (kind == u"folder"_s) {
+        QVERIFY(QDir().mkdir(path()));
+        type = S_IFDIR;
+    } else if (kind == u"device"_s) {
+        if (::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+            QSKIP("no permission to make a device node");
+        type = S_IFCHR;
+    } else if (kind == u"zero link"_s) {
+        // Root could replace a device by mistake: it gets a zero device of its own.
+        const QString zero = m_dir->filePath(u"zero"_s);
+        const bool own
+            = ::mknod(QFile::encodeName(zero).constData(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+        if (!own && ::geteuid() == 0)
+            QSKIP("no device node of the test's own");
+        QVERIFY(QFile::link(own ? zero : u"/dev/zero"_s, path()));
+    } else {
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+        QVERIFY(QFile::link(fifo, path()));
+    }
+    const QStringList before = entriesOf(m_dir->path());
+
+    // A start that waited on a FIFO or read a device would not end: each runs in a child.
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<QByteArray> loaded = runChild({u"--child-load"_s, path()}, 5000);
+    QVERIFY2(loaded, "the load did not end");
+    QCOMPARE(*loaded, describe(StoredSettings {}).toUtf8());
+    const std::optional<QByteArray> saved = runChild({u"--child-save"_s, path(), u"1"_s}, 5000);
+    QVERIFY2(saved, "the save did not end");
+    QCOMPARE(*saved, "refused"_ba);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(u"%1 ms"_s.arg(timer.elapsed())));
+
+    QCOMPARE(typeOf(path()), type);
+    QCOMPARE(entriesOf(m_dir->path()), before);
+    if (kind == u"fifo link"_s)
+        QCOMPARE(typeOf(fifo), mode_t(S_IFIFO));
+}
+
+void TestSettingsFile::fileSizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("isSettings");
+    QTest::newRow("64 MiB is read and written") << SettingsFile::MaxFileSize << true;
+    QTest::newRow("65 MiB is no settings file") << SettingsFile::MaxFileSize + (1 << 20) << false;
+}
+
+void TestSettingsFile::fileSizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, isSettings);
+    {
+        // Sparse: the settings, then zeros to the size.
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("[Color]\nRed=1\n;") > 0);
+        QVERIFY(file.resize(size));
+    }
+    const QDateTime modified = QFileInfo(path()).lastModified();
+    QThread::msleep(10);
+
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(SettingsFile::load(path()).red, isSettings ? 1 : 255);
+    QCOMPARE(SettingsFile::WriteSettings(path(), variant(2)), isSettings);
+    QVERIFY2(timer.elapsed() < 30000, qPrintable(u"%1 ms"_s.arg(timer.elapsed())));
+
+    const QFileInfo after(path());
+    if (isSettings) {
+        // Not loaded: with the keys it gained it is above the limit now.
+        QVERIFY(fileText(path()).startsWith("[Color]\nRed=2\nGreen=4\nBlue=6\n;"));
+    } else {
+        QCOMPARE(after.size(), size);
+        QCOMPARE(after.lastModified(), modified);
+    }
+    QCOMPARE(entriesOf(m_dir->path()), QStringList {u"Dapplewick.ini"_s});
+}
+
+void TestSettingsFile::linkWrittenThrough_data()
+{
+    QTest::addColumn<QString>("target"); // below the test's folder
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("chained");
+    QTest::newRow("link to a file elsewhere") << u"other/real.ini"_s << true << false;
+    QTest::newRow("link to a missing file") << u"other/real.ini"_s << false << false;
+    QTest::newRow("link to a link") << u"other/real.ini"_s << true << true;
+}
+
+void TestSettingsFile::linkWrittenThrough()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, exists);
+    QFETCH(bool, chained);
+    QVERIFY(QDir(m_dir->path()).mkdir(u"other"_s));
+    const QString real = m_dir->filePath(target);
+    if (exists)
+        putFile(real, "[Color]\nRed=1\n");
+    const QString middle = m_dir->filePath(u"other/middle.ini"_s);
+    if (chained)
+        QVERIFY(QFile::link(real, middle));
+    // Relative, as a user would make it.
+    QVERIFY(QFile::link(chained ? u"other/middle.ini"_s : target, path()));
+
+    QCOMPARE(SettingsFile::load(path()).red, exists ? 1 : 255);
+    QCOMPARE(QFileInfo::exists(real), exists); // reading creates nothing
+    QVERIFY(SettingsFile::WriteSettings(path(), StoredSettings {}));
+    QVERIFY(QFileInfo(path()).isSymLink());
+    QCOMPARE(QFileInfo(path()).symLinkTarget(), chained ? middle : real);
+    if (chained)
+        QVERIFY(QFileInfo(middle).isSymLink());
+    QCOMPARE(fileText(real),
+             exists ? savedInto("[Color]\nRed=1\n", StoredSettings {}) : DefaultFile);
+    QCOMPARE(entriesOf(m_dir->path()), (QStringList {u"Dapplewick.ini"_s, u"other"_s}));
+    // The lock was beside the file written, and is gone.
+    QCOMPARE(
+        entriesOf(m_dir->filePath(u"other"_s)),
+        (chained ? QStringList {u"middle.ini"_s, u"real.ini"_s} : QStringList {u"real.ini"_s}));
+}
+
+void TestSettingsFile::readOnlyNotWritten_data()
+{
+    QTest::addColumn<bool>("folder"); // the folder, not the file, is read-only
+    QTest::newRow("read-only file") << false;
+    QTest::newRow("read-only folder") << true;
+}
+
+void TestSettingsFile::readOnlyNotWritten()
+{
+    QFETCH(bool, folder);
+    const QByteArray before = "[Color]\r\nRed=1\r\n"_ba;
+    putFile(path(), before);
+    const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    // Root could write either; the owner's permission is what counts, as for the classic
+    // routine's read-only flag.
+    TemporaryPermissions locked(folder ? m_dir->path() : path(),
+                                folder ? readOnly | QFile::ExeOwner : readOnly);
+    QVERIFY(locked.isActive());
+
+    QCOMPARE(SettingsFile::load(path()).red, 1);
+    QVERIFY(!SettingsFile::WriteSettings(path(), variant(2)));
+    QCOMPARE(fileText(path()), before);
+    QCOMPARE(entriesOf(m_dir->path()), QStringList {u"Dapplewick.ini"_s});
+}
+
+void TestSettingsFile::ownerGroupAndModeKept()
+{
+    putFile(path(), "[Color]\nRed=1\n");
+    const QByteArray native = QFile::encodeName(path());
+    QCOMPARE(::chmod(native.constData(), 0604), 0);
+    const bool asRoot = ::geteuid() == 0;
+    constexpr uid_t Nobody = 65534;
+    if (asRoot)
+        QCOMPARE(::chown(native.constData(), Nobody, Nobody), 0);
+
+    QVERIFY(SettingsFile::WriteSettings(path(), variant(2)));
+    struct stat status = {};
+    QCOMPARE(::stat(native.constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0604));
+    if (asRoot) {
+        QCOMPARE(status.st_uid, Nobody);
+        QCOMPARE(status.st_gid, gid_t(Nobody));
+    }
+    QCOMPARE(SettingsFile::load(path()).red, 2);
+}
+
+void TestSettingsFile::failedWriteReportedAndFileKept()
+{
+    // A full disk, as far as this process can tell: writes past the limit fail (with
+    // SIGXFSZ ignored, as the program does).
+    const QByteArray before = foreignFile(40);
+    putFile(path(), before);
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = static_cast<rlim_t>(before.size() / 2);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool written = SettingsFile::WriteSettings(path(), variant(2));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(!written);
+    QCOMPARE(fileText(path()), before);
+    QCOMPARE(entriesOf(m_dir->path()), QStringList {u"Dapplewick.ini"_s});
+}
+
+void TestSettingsFile::staleTemporariesRemoved_data()
+{
+    QTest::addColumn<bool>("lockHeld"); // by a copy that does not end
+    QTest::newRow("lock free: all of them") << false;
+    QTest::newRow("lock held: those older than a minute") << true;
+}
+
+void TestSettingsFile::staleTemporariesRemoved()
+{
+    QFETCH(bool, lockHeld);
+    putFile(path(), "[Color]\nRed=1\n");
+    const QStringList left {u"Dapplewick.ini.AbCdE1"_s, u"Dapplewick.ini.AbCdEfg"_s,
+                            u"Dapplewick.ini.abcde"_s,  u"dapplewick.ini.AbCdEf"_s,
+                            u"Other.ini.AbCdEf"_s,      u"Dapplewick.ini.lock.AbCdEf"_s};
+    for (const QString &name : left + QStringList {u"Dapplewick.ini.fReShX"_s})
+        putFile(m_dir->filePath(name), "x");
+    QVERIFY(QDir(m_dir->path()).mkdir(u"Dapplewick.ini.FoLdEr"_s));
+    QVERIFY(QFile::link(m_dir->filePath(u"Dapplewick.ini.fReShX"_s),
+                        m_dir->filePath(u"Dapplewick.ini.LiNkXx"_s)));
+    const QString old = m_dir->filePath(u"Dapplewick.ini.oLdTmP"_s);
+    putFile(old, "x");
+    {
+        QFile file(old);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-120),
+                                 QFileDevice::FileModificationTime));
+    }
+
+    QLockFile lock(path() + u".lock"_s);
+    if (lockHeld)
+        QVERIFY(lock.tryLock(0));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(SettingsFile::WriteSettings(path(), variant(2)));
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(u"%1 ms"_s.arg(timer.elapsed())));
+
+    QStringList expected = left;
+    expected << u"Dapplewick.ini"_s << u"Dapplewick.ini.FoLdEr"_s << u"Dapplewick.ini.LiNkXx"_s;
+    if (lockHeld)
+        expected << u"Dapplewick.ini.fReShX"_s << u"Dapplewick.ini.lock"_s;
+    expected.sort();
+    QCOMPARE(entriesOf(m_dir->path()), expected);
+    QCOMPARE(SettingsFile::load(path()).red, 2);
+}
+
+void TestSettingsFile::heldLockDelaysSave()
+{
+    putFile(path(), foreignFile(10));
+    const QByteArray before = fileText(path());
+    QLockFile lock(path() + u".lock"_s);
+    QVERIFY(lock.tryLock(0));
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {u"--child-save"_s, path(), u"2"_s});
+    QVERIFY(child.waitForStarted());
+    QThread::msleep(800);
+    QCOMPARE(fileText(path()), before); // waiting for the lock
+    lock.unlock();
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(child.readAllStandardOutput().trimmed(), "saved"_ba);
+    QCOMPARE(fileText(path()), savedInto(before, variant(2)));
+}
+
+void TestSettingsFile::staleLockTakenOver_data()
+{
+    QTest::addColumn<bool>("ownerless");
+    QTest::newRow("lock of a copy that was killed") << false;
+    QTest::newRow("lock file a killed copy left without its owner") << true;
+}
+
+void TestSettingsFile::staleLockTakenOver()
+{
+    QFETCH(bool, ownerless);
+    putFile(path(), "[Color]\nRed=1\n");
+    const QString lock = path() + u".lock"_s;
+    if (ownerless) {
+        putFile(lock, QByteArray(""));
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-5),
+                                 QFileDevice::FileModificationTime));
+    } else {
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(), {u"--child-lock-forever"_s, path()});
+        QVERIFY(holder.waitForReadyRead(10000));
+        holder.kill();
+        QVERIFY(holder.waitForFinished());
+    }
+    QVERIFY(QFile::exists(lock));
+
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(SettingsFile::WriteSettings(path(), variant(2)));
+    // Far below the wait for a lock held by a running copy.
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(u"%1 ms"_s.arg(timer.elapsed())));
+    QCOMPARE(entriesOf(m_dir->path()), QStringList {u"Dapplewick.ini"_s});
+}
+
+void TestSettingsFile::killedSavesLeaveWholeFile()
+{
+    const QByteArray before = foreignFile(12000); // about 1 MB
+    const QByteArray first = savedInto(before, variant(1));
+    const QByteArray second = savedInto(before, variant(2));
+    putFile(path(), before);
+
+    // The child saves the two alternately until it is killed, at a random moment of a save
+    // nearly every time; it may hold the lock then, which the next one takes over.
+    for (int round = 0; round < 20; ++round) {
+        QProcess child;
+        QElapsedTimer timer;
+        timer.start();
+        child.start(QCoreApplication::applicationFilePath(), {u"--child-save-forever"_s, path()});
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForReadyRead(10000));
+        const qint64 firstSave = timer.elapsed();
+        QThread::usleep(QRandomGenerator::global()->bounded(30000u));
+        child.kill();
+        QVERIFY(child.waitForFinished());
+
+        const QByteArray text = fileText(path());
+        QVERIFY2(text == first || text == second || (round == 0 && text == before),
+                 qPrintable(u"round %1: %2 bytes"_s.arg(round).arg(text.size())));
+        const QString values = describe(SettingsFile::load(path()));
+        QVERIFY(values == describe(variant(1)) || values == describe(variant(2)));
+        // Far below the wait for a lock held by a running copy.
+        QVERIFY2(firstSave < 2500,
+                 qPrintable(u"round %1: first save after %2 ms"_s.arg(round).arg(firstSave)));
+    }
+    QVERIFY(SettingsFile::WriteSettings(path(), variant(1)));
+    QCOMPARE(fileText(path()), first);
+    QCOMPARE(entriesOf(m_dir->path()), QStringList {u"Dapplewick.ini"_s});
+}
+
+void TestSettingsFile::simultaneousSavesKeepOneWhole()
+{
+    const QByteArray before = foreignFile(4000);
+    const QByteArray first = savedInto(before, variant(1));
+    const QByteArray second = savedInto(before, variant(2));
+    putFile(path(), before);
+
+    for (int round = 0; round < 20; ++round) {
+        // Both children start, then save on cue.
+        std::array<QProcess, 2> children;
+        for (std::size_t n = 0; n < children.size(); ++n) {
+            children[n].start(QCoreApplication::applicationFilePath(),
+                              {u"--child-save-on-cue"_s, path(), QString::number(n + 1)});
+            QVERIFY(children[n].waitForStarted());
+        }
+        for (QProcess &child : children) {
+            QVERIFY(child.waitForReadyRead(10000));
+            QCOMPARE(child.readLine().trimmed(), "ready"_ba);
+        }
+        // A different head start each round, so that the saves overlap at other moments.
+        const std::size_t leader = static_cast<std::size_t>(round % 2);
+        children[leader].write("\n");
+        children[leader].waitForBytesWritten();
+        QThread::usleep(QRandomGenerator::global()->bounded(20000u));
+        children[1 - leader].write("\n");
+        for (QProcess &child : children) {
+            QVERIFY(child.waitForFinished(15000));
+            QCOMPARE(child.readAllStandardOutput().trimmed(), "saved"_ba);
+        }
+        const QByteArray text = fileText(path());
+        QVERIFY2(text == first || text == second,
+                 qPrintable(u"round %1: %2 bytes"_s.arg(round).arg(text.size())));
+    }
+    QCOMPARE(entriesOf(m_dir->path()), QStringList {u"Dapplewick.ini"_s});
+}
+
+namespace {
+
+// The child modes: a load or a save in a process of its own, so that the test can bound
+// its time, kill it or race it against another.
+int runChildMode(const QByteArray &mode, const QString &path, int n)
+{
+    const auto save = [&](int which) {
+        return SettingsFile::WriteSettings(path, variant(which)) ? "saved" : "refused";
+    };
+    if (mode == "--child-load") {
+        std::puts(qPrintable(describe(SettingsFile::load(path))));
+    } else if (mode == "--child-save") {
+        std::puts(save(n));
+    } else if (mode == "--child-save-on-cue") {
+        std::puts("ready");
+        std::fflush(stdout);
+        char cue[8];
+        if (!std::fgets(cue, sizeof cue, stdin))
+            return 1;
+        std::puts(save(n));
+    } else if (mode == "--child-lock-forever") {
+        QLockFile lock(path + u".lock"_s);
+        if (!lock.tryLock(0))
+            return 1;
+        std::puts("locked");
+        std::fflush(stdout);
+        for (;;)
+            QThread::sleep(1000);
+    } else if (mode == "--child-save-forever") {
+        for (int which = 1;; which = 3 - which) {
+            save(which);
+            std::puts("saved");
+            std::fflush(stdout);
+        }
+    } else {
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 3 && qstrncmp(argv[1], "--child-", 8) == 0) {
+        QCoreApplication app(argc, argv);
+        return runChildMode(argv[1], QString::fromLocal8Bit(argv[2]),
+                            argc > 3 ? std::atoi(argv[3]) : 1);
+    }
+    QCoreApplication app(argc, argv);
+    TestSettingsFile test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_settingsfile.moc"
