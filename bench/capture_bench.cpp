@@ -1,17 +1,31 @@
-// Capture benchmark: on the X display it is started on, the time from the capture command to
-// the overlay showing the frozen picture, the time of one pointer-move readout and the peak
-// memory during a capture, each beside baselines measured in the same run: a plain memcpy of
-// one frame of the screen and Qt's own screen grab. Also 200 captures in a row, for growth of
-// the process's memory and of its X resources (through xrestop, when installed).
+// Capture benchmark, on the X display it is started on (the whole root window, every monitor):
 //
-//   capture_bench [--runs N] [--leak-runs N]
+//  - the capture command as the main window runs it (FrozenScreen::create() and take(), then
+//    frmCapture's exec() until the overlay's first exposure and a server sync), beside one
+//    frame copied into fresh memory (mmap + memcpy: the server must allocate and fill a frame
+//    too), a warm memcpy, one bare X round trip and Qt's own screen grab, all in the same run;
+//  - the same command in steps, each closed by a sync: the frozen pixmap, the overlay's
+//    window, the background and the control windows (swatch, labels, magnifier), the pointer
+//    picture, map and exposure, the grabs, the controls' first paint;
+//  - the X requests alone, on a connection of their own (no Qt): pixmap, copy, window, map
+//    with the picture as background and with none, and the order "map first, copy after";
+//  - one pointer move: the real pointer warped onto a stripe of colour, until the swatch,
+//    labels and magnifier show it; the warp alone; the move handler alone;
+//  - the peak memory of a capture, in this process and in the X server (when its pid is in
+//    CAPTURE_BENCH_SERVER_PID), and many captures in a row for growth of memory and of X
+//    resources (through xrestop, when installed).
+//
+//   capture_bench [--runs N] [--leak-runs N] [--moves N]
 //
 // Prints "key value" lines; bench/run_capture_bench.sh turns them into ratios.
 
 #include "capture/frmcapture.h"
+#include "capture/magnifier.h"
+#include "colour/colorvalue.h"
 #include "platform/frozenscreen.h"
+#include "platform/inputgrab.h"
 #include "platform/screenpixmap.h"
-#include "platform/screensnapshot.h"
+#include "resources/images.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,6 +33,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
@@ -27,13 +42,21 @@
 
 #include <xcb/xcb.h>
 
+#include <dlfcn.h>
+#include <poll.h>
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <malloc.h>
+#include <map>
+#include <set>
+#include <string>
 #include <sys/mman.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -48,23 +71,52 @@ constexpr int Stripes = 200;
 constexpr int StripeWidth = 4;
 constexpr int StripeY = 120;
 
-void paintRootStripes()
+quint32 stripeColour(int i)
+{
+    return quint32(i) << 16 | quint32(255 - i) << 8 | quint32(i * 7 % 256);
+}
+
+xcb_connection_t *qtConnection()
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
-        return;
-    xcb_connection_t *c = x11->connection();
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_gcontext_t gc = xcb_generate_id(c);
-    xcb_create_gc(c, gc, screen->root, 0, nullptr);
-    for (int i = 0; i < Stripes; ++i) {
-        const quint32 pixel = quint32(i) << 16 | quint32(255 - i) << 8 | quint32(i * 7 % 256);
-        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &pixel);
-        const xcb_rectangle_t r = {qint16(i * StripeWidth), StripeY - 10, StripeWidth, 20};
-        xcb_poly_fill_rectangle(c, screen->root, gc, 1, &r);
-    }
-    xcb_free_gc(c, gc);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return x11 ? x11->connection() : nullptr;
+}
+
+const xcb_screen_t *rootOf(xcb_connection_t *c)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+}
+
+// Waits until the X server has handled everything sent so far on c; the sequence number of
+// the request that waited.
+quint32 sync(xcb_connection_t *c)
+{
+    const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(c);
+    std::free(xcb_get_input_focus_reply(c, cookie, nullptr));
+    return cookie.sequence;
+}
+
+// How many times this process has waited for an X reply so far (each is one round trip),
+// when bench/xcb_reply_counter.c is preloaded; -1 otherwise.
+long replyWaits()
+{
+    using Counter = long (*)();
+    static const auto counter
+        = reinterpret_cast<Counter>(dlsym(RTLD_DEFAULT, "capture_bench_reply_waits"));
+    return counter ? counter() : -1;
+}
+
+// CPU time of this thread (the GUI thread), in ms.
+double threadCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+void syncServer()
+{
+    sync(qtConnection());
 }
 
 double median(std::vector<double> values)
@@ -79,36 +131,108 @@ double msSince(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// Waits until the X server has handled everything sent so far.
-void syncServer()
+void print(const char *key, double value)
 {
-    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        xcb_connection_t *c = x11->connection();
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    }
+    std::printf("%s %.6f\n", key, value);
+    std::fflush(stdout);
 }
 
-qint64 statusKiB(const char *field)
+// Medians of named series.
+struct Series
 {
-    QFile file(QStringLiteral("/proc/self/status"));
+    std::vector<std::pair<std::string, std::vector<double>>> all;
+    void add(const std::string &name, double ms)
+    {
+        for (auto &[n, values] : all) {
+            if (n == name) {
+                values.push_back(ms);
+                return;
+            }
+        }
+        all.push_back({name, {ms}});
+    }
+    void printAll() const
+    {
+        for (const auto &[name, values] : all)
+            print(name.c_str(), median(values));
+    }
+};
+
+void paintRootStripes(xcb_connection_t *c)
+{
+    const xcb_screen_t *screen = rootOf(c);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, screen->root, 0, nullptr);
+    for (int i = 0; i < Stripes; ++i) {
+        const quint32 pixel = stripeColour(i);
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &pixel);
+        const xcb_rectangle_t r = {qint16(i * StripeWidth), StripeY - 10, StripeWidth, 20};
+        xcb_poly_fill_rectangle(c, screen->root, gc, 1, &r);
+    }
+    xcb_free_gc(c, gc);
+    sync(c);
+}
+
+// The row of the stripes as the server has it in a drawable, raw.
+QByteArray stripeRow(xcb_connection_t *c, xcb_drawable_t drawable)
+{
+    xcb_get_image_reply_t *reply
+        = xcb_get_image_reply(c,
+                              xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, StripeY,
+                                            Stripes * StripeWidth, 1, ~0u),
+                              nullptr);
+    if (!reply)
+        return {};
+    const QByteArray row(reinterpret_cast<const char *>(xcb_get_image_data(reply)),
+                         xcb_get_image_data_length(reply));
+    std::free(reply);
+    return row;
+}
+
+qint64 statusKiB(const QString &path, const char *field)
+{
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return 0;
+        return -1;
     const QByteArray key = QByteArray(field) + ':';
     for (const QByteArray &line : file.readAll().split('\n')) {
         if (line.startsWith(key))
             return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
     }
-    return 0;
+    return -1;
 }
 
-// Returns freed memory to the system and starts a fresh peak; the resident size now.
-qint64 resetPeak()
+// /proc/<pid> of this process or of the X server, when its pid was given.
+struct Process
 {
-    malloc_trim(0);
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-    return statusKiB("VmRSS");
+    QString dir;
+    bool valid() const { return !dir.isEmpty(); }
+    qint64 kib(const char *field) const
+    {
+        return valid() ? statusKiB(dir + QStringLiteral("/status"), field) : -1;
+    }
+    // Starts a fresh peak; the resident size now.
+    qint64 resetPeak() const
+    {
+        if (!valid())
+            return -1;
+        QFile refs(dir + QStringLiteral("/clear_refs"));
+        if (refs.open(QIODevice::WriteOnly))
+            refs.write("5");
+        return kib("VmRSS");
+    }
+};
+
+Process self()
+{
+    return {QStringLiteral("/proc/self")};
+}
+
+Process xServer()
+{
+    const QByteArray pid = qgetenv("CAPTURE_BENCH_SERVER_PID");
+    return pid.isEmpty() ? Process()
+                         : Process {QStringLiteral("/proc/") + QString::fromLatin1(pid)};
 }
 
 // This client's X resources as xrestop counts them (windows, pixmaps, GCs, cursors ... and
@@ -116,10 +240,10 @@ qint64 resetPeak()
 // base, which is the same on every connection-wide id it makes.
 int xResources(QByteArray *detail = nullptr)
 {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
+    xcb_connection_t *c = qtConnection();
+    if (!c)
         return -1;
-    const quint32 base = xcb_get_setup(x11->connection())->resource_id_base;
+    const quint32 base = xcb_get_setup(c)->resource_id_base;
     QProcess xrestop;
     xrestop.start(QStringLiteral("xrestop"),
                   {QStringLiteral("-b"), QStringLiteral("-m"), QStringLiteral("1")});
@@ -149,62 +273,501 @@ int xResources(QByteArray *detail = nullptr)
     return total;
 }
 
-// One capture command as the main window runs it: the overlay is made, loads (grabs) and
-// shows itself; onShown runs once its frozen picture has reached the screen, then it closes.
-// Returns the milliseconds from the command to the picture on the screen. With the picture in
-// this process that is the first paint, flushed; with it on the X server (the window's
-// background, which the server draws before it reports the window exposed), the first
-// exposure.
-double runCapture(const std::function<QImage()> &snapshot,
-                  const std::function<void(frmCapture &)> &onShown = {})
+// Runs the event loop until done() or timeoutMs; false on the timeout. The loop sleeps
+// between events (the X server shares the cores); a slow timer wakes it for the time limit.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
 {
+    QElapsedTimer t;
+    t.start();
+    QTimer beat;
+    beat.start(20);
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+QCursor pipette()
+{
+    // Made once, as the overlay does.
+    static const QCursor cursor(Images::pointer101(), 16, 16);
+    return cursor;
+}
+
+// ---- The capture command as the main window runs it ---------------------------------------
+
+struct CaptureTimes
+{
+    double take = -1; // FrozenScreen::create() + take()
+    double ctor = -1; // frmCapture made
+    double exposed = -1; // the overlay's exposure received (this process's clock)
+    double shown = -1; // ... and a server sync after it: the picture is on the screen
+    double painted = -1; // the controls shown painted, flushed and synced
+    bool controlsPaint = false; // the controls could paint when the overlay was exposed
+};
+
+// The overlay's controls: swatch, labels and magnifier (hidden until the first move).
+QList<QWidget *> controlsOf(const frmCapture &overlay)
+{
+    return {overlay.PicCapture(), overlay.labRGB(), overlay.labHEX(), overlay.magnifier()};
+}
+
+QList<QWidget *> visible(const QList<QWidget *> &widgets)
+{
+    QList<QWidget *> shown;
+    for (QWidget *w : widgets) {
+        if (w->isVisible())
+            shown.append(w);
+    }
+    return shown;
+}
+
+bool allIn(const QList<QWidget *> &widgets, const std::set<QObject *> &painted)
+{
+    return std::all_of(widgets.begin(), widgets.end(),
+                       [&](QWidget *w) { return painted.count(w) != 0; });
+}
+
+bool updatesEnabled(const QList<QWidget *> &widgets)
+{
+    return std::all_of(widgets.begin(), widgets.end(),
+                       [](const QWidget *w) { return w->updatesEnabled(); });
+}
+
+// One capture command: the frozen screen is made and taken, the overlay made and exec'd;
+// onShown runs once the picture and the controls are on the screen, then it closes.
+CaptureTimes runCapture(const std::function<void(frmCapture &)> &onShown = {})
+{
+    CaptureTimes times;
     QElapsedTimer timer;
     timer.start();
-    std::unique_ptr<FrozenScreen> frozen
-        = snapshot ? FrozenScreen::fromImage(snapshot()) : FrozenScreen::create();
+    std::unique_ptr<FrozenScreen> frozen = FrozenScreen::create();
     frozen->take();
+    times.take = msSince(timer);
     frmCapture overlay(ToolPictureRect, SBarRect, std::move(frozen));
-    double shownMs = -1;
+    times.ctor = msSince(timer);
 
-    struct FirstPaint : QObject
+    struct Watch : QObject
     {
-        std::function<void()> then;
         frmCapture *overlay = nullptr;
+        CaptureTimes *times = nullptr;
+        QElapsedTimer *timer = nullptr;
+        std::set<QObject *> painted;
+        std::function<void()> whenDone;
+        bool exposedSeen = false, paintedSeen = false;
+        void check()
+        {
+            // Controls whose updates are off never paint: the picture alone is waited for.
+            const bool paintDone = times->painted >= 0 || !times->controlsPaint;
+            if (times->shown >= 0 && paintDone && whenDone)
+                std::exchange(whenDone, {})();
+        }
+        void checkPainted()
+        {
+            if (paintedSeen || !exposedSeen || !allIn(visible(controlsOf(*overlay)), painted))
+                return;
+            paintedSeen = true;
+            // The paint is flushed to the window right after its event.
+            QTimer::singleShot(0, this, [this] {
+                syncServer();
+                times->painted = msSince(*timer);
+                check();
+            });
+        }
         bool eventFilter(QObject *watched, QEvent *event) override
         {
-            if (!then)
-                return false;
-            if (overlay->snapshot().isNull()) {
-                if (event->type() == QEvent::Expose && watched == overlay->windowHandle()
-                    && overlay->windowHandle()->isExposed())
-                    QTimer::singleShot(0, this, std::exchange(then, {}));
-            } else if (event->type() == QEvent::Paint && watched == overlay) {
-                // The paint is flushed to the window right after this event; look once it is.
-                QTimer::singleShot(0, this, std::exchange(then, {}));
+            if (!exposedSeen && event->type() == QEvent::Expose
+                && watched == overlay->windowHandle() && overlay->windowHandle()->isExposed()) {
+                exposedSeen = true;
+                times->exposed = msSince(*timer);
+                times->controlsPaint = updatesEnabled(visible(controlsOf(*overlay)));
+                QTimer::singleShot(0, this, [this] {
+                    syncServer();
+                    times->shown = msSince(*timer);
+                    check();
+                });
+                checkPainted();
+            } else if (event->type() == QEvent::Paint
+                       && controlsOf(*overlay).contains(static_cast<QWidget *>(watched))) {
+                painted.insert(watched);
+                checkPainted();
             }
             return false;
         }
-    } firstPaint;
-    firstPaint.overlay = &overlay;
-    firstPaint.then = [&] {
-        syncServer();
-        shownMs = msSince(timer);
+    } watch;
+    watch.overlay = &overlay;
+    watch.times = &times;
+    watch.timer = &timer;
+    watch.whenDone = [&] {
         if (onShown)
             onShown(overlay);
         overlay.close();
     };
-    // The overlay's window is made in its load step: watch everything.
-    qApp->installEventFilter(&firstPaint);
+    // The overlay's windows are made in its load step: watch everything.
+    qApp->installEventFilter(&watch);
     QTimer::singleShot(10000, &overlay, [&] { overlay.close(); });
     overlay.exec();
-    qApp->removeEventFilter(&firstPaint);
-    return shownMs;
+    qApp->removeEventFilter(&watch);
+    return times;
 }
 
-void print(const char *key, double value)
+// Closes a capture fully: its windows gone, the screen beneath repainted by the server.
+void settle()
 {
-    std::printf("%s %.6f\n", key, value);
-    std::fflush(stdout);
+    QCoreApplication::processEvents();
+    syncServer();
+}
+
+// ---- The same in steps, each closed by a sync ---------------------------------------------
+
+void runStaged(Series &s)
+{
+    xcb_connection_t *c = qtConnection();
+    QElapsedTimer t;
+    // Each step: its time, this thread's CPU time in it, the X requests it sent and the
+    // round trips it made (each step ends with a sync, which is not counted).
+    double cpu = 0;
+    long waits = 0;
+    quint32 seq = sync(c);
+    const auto begin = [&] {
+        t.start();
+        cpu = threadCpuMs();
+        waits = replyWaits();
+    };
+    const auto end = [&](const std::string &name) {
+        const quint32 now = sync(c);
+        s.add(name + "_ms", msSince(t));
+        s.add(name + "_cpu_ms", threadCpuMs() - cpu);
+        s.add(name + "_requests", double(quint32(now - seq - 1)));
+        s.add(name + "_round_trips", waits < 0 ? -1 : double(replyWaits() - waits - 1));
+        seq = now;
+    };
+
+    begin();
+    std::unique_ptr<FrozenScreen> frozen = FrozenScreen::create();
+    frozen->take();
+    end("step_take");
+
+    // The real overlay and controls; its own frozen screen is an empty one, the steps below
+    // drive the taken one.
+    begin();
+    auto *overlay = new frmCapture(ToolPictureRect, SBarRect, FrozenScreen::fromImage(QImage()));
+    end("step_ctor");
+
+    begin();
+    overlay->setGeometry(frozen->deviceRect());
+    overlay->PicCapture()->setGeometry(ToolPictureRect);
+    overlay->labRGB()->move(SBarRect.topLeft() + QPoint(6, 3));
+    overlay->labHEX()->move(SBarRect.topLeft() + QPoint(169, 3));
+    overlay->winId();
+    end("step_window");
+
+    const QList<QWidget *> controls = controlsOf(*overlay);
+    begin();
+    frozen->showBehind(overlay, controls);
+    end("step_controls");
+
+    begin();
+    overlay->setCursor(pipette());
+    end("step_cursor");
+
+    struct Watch : QObject
+    {
+        QWindow *window = nullptr;
+        QList<QWidget *> controls;
+        bool exposed = false;
+        std::set<QObject *> painted;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Expose && watched == window && window->isExposed())
+                exposed = true;
+            else if (event->type() == QEvent::Paint && controls.contains(watched))
+                painted.insert(watched);
+            return false;
+        }
+    } watch;
+    watch.window = overlay->windowHandle();
+    for (QWidget *w : controls)
+        watch.controls.append(w);
+    qApp->installEventFilter(&watch);
+
+    begin();
+    overlay->setWindowModality(Qt::ApplicationModal);
+    overlay->show();
+    overlay->activateWindow();
+    waitUntil([&] { return watch.exposed; });
+    end("step_map");
+
+    begin();
+    InputGrab::grab(overlay);
+    end("step_grab");
+
+    // The controls shown painted once, flushed and on the screen (their updates turned on
+    // for it, should the overlay have turned them off with its own).
+    QCoreApplication::processEvents();
+    seq = sync(c);
+    watch.painted.clear();
+    const QList<QWidget *> shown = visible(controls);
+    begin();
+    for (QWidget *w : shown) {
+        w->setUpdatesEnabled(true);
+        w->update();
+    }
+    waitUntil([&] { return allIn(shown, watch.painted); });
+    QCoreApplication::processEvents();
+    end("step_paint");
+    qApp->removeEventFilter(&watch);
+
+    begin();
+    InputGrab::release(overlay);
+    frozen->release();
+    overlay->unsetCursor();
+    delete overlay;
+    QCoreApplication::processEvents();
+    end("step_teardown");
+}
+
+// ---- The X requests alone, on a connection of their own -----------------------------------
+
+// The next event of c within timeoutMs, or null.
+xcb_generic_event_t *nextEvent(xcb_connection_t *c, int timeoutMs = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        if (xcb_generic_event_t *e = xcb_poll_for_event(c))
+            return e;
+        const int left = timeoutMs - int(t.elapsed());
+        if (xcb_connection_has_error(c) || left <= 0)
+            return nullptr;
+        pollfd p {xcb_get_file_descriptor(c), POLLIN, 0};
+        ::poll(&p, 1, left);
+    }
+}
+
+// Waits for the last exposure of window w (the server paints the background before it
+// sends it).
+bool waitExposed(xcb_connection_t *c, xcb_window_t w)
+{
+    xcb_flush(c);
+    while (xcb_generic_event_t *e = nextEvent(c)) {
+        const auto *expose = reinterpret_cast<const xcb_expose_event_t *>(e);
+        const bool done
+            = (e->response_type & 0x7f) == XCB_EXPOSE && expose->window == w && expose->count == 0;
+        std::free(e);
+        if (done)
+            return true;
+    }
+    return false;
+}
+
+struct Bare
+{
+    xcb_connection_t *c = nullptr;
+    xcb_window_t root = 0;
+    quint8 depth = 0;
+    quint16 w = 0, h = 0;
+
+    // An unmanaged window over the whole root, showing background (a pixmap, or none).
+    xcb_window_t window(quint32 background) const
+    {
+        const xcb_window_t id = xcb_generate_id(c);
+        const quint32 values[] = {background, 1, XCB_EVENT_MASK_EXPOSURE};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, id, root, 0, 0, w, h, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
+                          values);
+        return id;
+    }
+    // The pixmap and the context that copies the root, windows included, into it.
+    std::pair<xcb_pixmap_t, xcb_gcontext_t> pixmap() const
+    {
+        const xcb_pixmap_t pixmap = xcb_generate_id(c);
+        xcb_create_pixmap(c, depth, pixmap, root, w, h);
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        const quint32 values[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0};
+        xcb_create_gc(c, gc, pixmap, XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES, values);
+        return {pixmap, gc};
+    }
+    void copy(xcb_pixmap_t pixmap, xcb_gcontext_t gc) const
+    {
+        xcb_copy_area(c, root, pixmap, gc, 0, 0, 0, 0, w, h);
+    }
+    void destroy(xcb_window_t window, xcb_pixmap_t pixmap, xcb_gcontext_t gc) const
+    {
+        if (window)
+            xcb_destroy_window(c, window);
+        if (pixmap)
+            xcb_free_pixmap(c, pixmap);
+        if (gc)
+            xcb_free_gc(c, gc);
+        sync(c);
+    }
+};
+
+void runBare(const Bare &x, Series &s, int &mismatches)
+{
+    QElapsedTimer t;
+
+    // The capture's order: pixmap, copy, window with the picture as background, map.
+    t.start();
+    xcb_pixmap_t pixmap;
+    xcb_gcontext_t gc;
+    std::tie(pixmap, gc) = x.pixmap();
+    sync(x.c);
+    s.add("bare_pixmap_ms", msSince(t));
+    t.start();
+    x.copy(pixmap, gc);
+    sync(x.c);
+    s.add("bare_copy_ms", msSince(t));
+    t.start();
+    xcb_window_t window = x.window(pixmap);
+    sync(x.c);
+    s.add("bare_window_ms", msSince(t));
+    t.start();
+    xcb_map_window(x.c, window);
+    waitExposed(x.c, window);
+    sync(x.c);
+    s.add("bare_map_painted_ms", msSince(t));
+    t.start();
+    x.destroy(window, pixmap, gc);
+    s.add("bare_teardown_ms", msSince(t));
+
+    // All of it at once, as the capture sends it (one sync after the copy, as take() has).
+    t.start();
+    std::tie(pixmap, gc) = x.pixmap();
+    x.copy(pixmap, gc);
+    sync(x.c);
+    window = x.window(pixmap);
+    xcb_map_window(x.c, window);
+    waitExposed(x.c, window);
+    sync(x.c);
+    s.add("bare_capture_ms", msSince(t));
+    x.destroy(window, pixmap, gc);
+
+    // Map with no background: the server leaves the screen's pixels as they are.
+    window = x.window(XCB_BACK_PIXMAP_NONE);
+    sync(x.c);
+    t.start();
+    xcb_map_window(x.c, window);
+    waitExposed(x.c, window);
+    sync(x.c);
+    s.add("bare_map_unpainted_ms", msSince(t));
+    x.destroy(window, 0, 0);
+
+    // The other order: the window (no background) first, which already shows the frozen
+    // screen; then the copy, taken through it, and the picture made its background for later
+    // exposures. Checked against the screen before.
+    paintRootStripes(x.c);
+    const QByteArray before = stripeRow(x.c, x.root);
+    t.start();
+    window = x.window(XCB_BACK_PIXMAP_NONE);
+    xcb_map_window(x.c, window);
+    waitExposed(x.c, window);
+    sync(x.c);
+    s.add("bare_reordered_shown_ms", msSince(t));
+    std::tie(pixmap, gc) = x.pixmap();
+    x.copy(pixmap, gc);
+    xcb_change_window_attributes(x.c, window, XCB_CW_BACK_PIXMAP, &pixmap);
+    sync(x.c);
+    s.add("bare_reordered_frozen_ms", msSince(t));
+    mismatches += (stripeRow(x.c, pixmap) != before) + (stripeRow(x.c, x.root) != before);
+    x.destroy(window, pixmap, gc);
+}
+
+// ---- One pointer move ---------------------------------------------------------------------
+
+struct MoveTimes
+{
+    std::vector<double> shown, handler, roundTrips, requests, handlerRoundTrips;
+    int paints = 0, wrong = 0, timeouts = 0;
+};
+
+// Moves the real pointer onto one stripe after another, each time until the readout shows
+// its colour: the labels' text set and, where the controls paint, every one shown painted,
+// flushed and synced. With paintControls their updates are turned on first.
+void measureMoves(frmCapture &overlay, int moves, bool paintControls, MoveTimes &m)
+{
+    xcb_connection_t *c = qtConnection();
+    const xcb_window_t root = rootOf(c)->root;
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        std::map<QObject *, int> perWidget;
+        std::set<QObject *> painted;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                ++paints;
+                ++perWidget[watched];
+                painted.insert(watched);
+            }
+            return false;
+        }
+    } counter;
+    const QList<QWidget *> controls = controlsOf(overlay);
+    for (QWidget *w : controls) {
+        w->installEventFilter(&counter);
+        if (paintControls)
+            w->setUpdatesEnabled(true);
+    }
+    QCoreApplication::processEvents();
+    sync(c);
+    const bool painting = updatesEnabled(controls);
+    for (int i = 0; i < moves; ++i) {
+        // Every move lands on the next stripe: swatch, labels and magnifier change each time.
+        const int stripe = i % Stripes;
+        const QPoint at(StripeWidth / 2 + StripeWidth * stripe, StripeY);
+        const quint32 rgb = stripeColour(stripe);
+        const QString expected = HexText(int(rgb >> 16), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
+        counter.painted.clear();
+        const quint32 seq = sync(c);
+        const long waits = replyWaits();
+        QElapsedTimer t;
+        t.start();
+        xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, qint16(at.x()), qint16(at.y()));
+        xcb_flush(c);
+        // Every control shown once the labels tell the colour (the magnifier comes with the
+        // first move) painted since the warp.
+        const bool done = waitUntil(
+            [&] {
+                return overlay.labHEX()->text() == expected
+                    && (!painting || allIn(visible(controls), counter.painted));
+            },
+            1000);
+        // Repaints already asked for (the magnifier's second one) belong to this move too.
+        QCoreApplication::processEvents();
+        const quint32 seqAfter = sync(c);
+        m.shown.push_back(msSince(t));
+        // Less the sync that closed the move.
+        m.requests.push_back(double(quint32(seqAfter - seq - 1)));
+        if (waits >= 0)
+            m.roundTrips.push_back(double(replyWaits() - waits - 1));
+        m.timeouts += !done;
+        m.wrong += overlay.labHEX()->text() != expected;
+
+        // The handler alone, for the same place: the pointer asked and the pixel read, the
+        // controls told the colour they already show.
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        const long handlerWaits = replyWaits();
+        t.start();
+        QCoreApplication::sendEvent(&overlay, &move);
+        m.handler.push_back(msSince(t));
+        if (handlerWaits >= 0)
+            m.handlerRoundTrips.push_back(double(replyWaits() - handlerWaits));
+        QCoreApplication::processEvents();
+    }
+    m.paints += counter.paints;
+    if (std::getenv("CAPTURE_BENCH_VERBOSE")) {
+        for (QWidget *w : controls)
+            std::fprintf(stderr, "%s painted %d times\n", qPrintable(w->objectName()),
+                         counter.perWidget[w]);
+    }
+    for (QWidget *w : controls)
+        w->removeEventFilter(&counter);
 }
 
 } // namespace
@@ -212,178 +775,232 @@ void print(const char *key, double value)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    int runs = 15;
+    int runs = 9;
     int leakRuns = 200;
+    int moves = 400;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--runs"))
             runs = args.at(i + 1).toInt();
         else if (args.at(i) == QLatin1String("--leak-runs"))
             leakRuns = args.at(i + 1).toInt();
+        else if (args.at(i) == QLatin1String("--moves"))
+            moves = args.at(i + 1).toInt();
+    }
+    xcb_connection_t *qc = qtConnection();
+    if (!qc || !ScreenPixmap::available()) {
+        std::fprintf(stderr, "capture_bench: needs an X server whose root pixels are 8-bit RGB\n");
+        return 1;
     }
 
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const QSize device = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
-    const size_t frameBytes = size_t(device.width()) * size_t(device.height()) * 4;
-    std::printf("screen %dx%d\n", device.width(), device.height());
-    print("frame_mib", double(frameBytes) / (1024.0 * 1024.0));
+    Bare bare;
+    bare.c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(bare.c)) {
+        std::fprintf(stderr, "capture_bench: no second connection to the X server\n");
+        return 1;
+    }
     {
-        ScreenSnapshot probe;
-        std::printf("method %s\n",
-                    ScreenPixmap::available()                                    ? "server-pixmap"
-                        : probe.method() == ScreenSnapshot::Method::SharedMemory ? "shared-memory"
-                                                                                 : "qt-grab");
+        const xcb_screen_t *root = rootOf(bare.c);
+        bare.root = root->root;
+        bare.depth = root->root_depth;
+        bare.w = root->width_in_pixels;
+        bare.h = root->height_in_pixels;
     }
-    const auto shmImage = [] {
-        return ScreenSnapshot::grab();
+    // The frame is the whole root, every monitor: what the capture copies.
+    const size_t frameBytes = size_t(bare.w) * size_t(bare.h) * 4;
+    std::printf("screen %dx%d\n", bare.w, bare.h);
+    // Round trips and wake-ups cost more on a busy machine than memcpy does: say how busy.
+    const auto printLoad = [](const char *key) {
+        QFile loadavg(QStringLiteral("/proc/loadavg"));
+        if (loadavg.open(QIODevice::ReadOnly))
+            print(key, loadavg.readAll().split(' ').value(0).toDouble());
     };
+    printLoad("load_before");
+    print("monitors", double(QGuiApplication::screens().size()));
+    print("frame_mib", double(frameBytes) / (1024.0 * 1024.0));
+    QScreen *screen = QGuiApplication::primaryScreen();
 
-    // Warm-up: the first capture loads fonts, the pointer picture and the window's pieces.
-    runCapture({});
-    runCapture([screen] { return screen->grabWindow(0).toImage(); });
+    // Warm-up: the first capture loads fonts, the pointer picture and the windows' pieces.
+    runCapture();
+    settle();
+    {
+        Series ignored;
+        int ignoredMismatches = 0;
+        runStaged(ignored);
+        runBare(bare, ignored, ignoredMismatches);
+    }
+    // Qt grabs one screen; asked for the whole root from the primary's corner, it grabs all.
+    const QRect primary = screen->geometry();
+    const auto qtGrab = [&] {
+        return screen->grabWindow(0, -primary.x(), -primary.y(), bare.w, bare.h);
+    };
+    const QPixmap firstGrab = qtGrab();
+    std::printf("qt_grab_size %dx%d\n", firstGrab.width(), firstGrab.height());
 
-    // Baselines, interleaved with the measured captures so that all see the same machine.
-    std::vector<double> memcpyMs, freshMemcpyMs, qtGrabMs, shmGrabMs, pixmapCopyMs, captureMs,
-        shmCaptureMs, qtCaptureMs;
+    // Baselines interleaved with the measured captures, so that all see the same machine.
+    Series s;
+    int mismatches = 0;
+    bool controlsPaintInCapture = false;
     {
         std::vector<unsigned char> from(frameBytes, 1), to(frameBytes, 2);
         for (int i = 0; i < runs; ++i) {
             QElapsedTimer t;
             t.start();
             std::memcpy(to.data(), from.data(), frameBytes);
-            memcpyMs.push_back(msSince(t));
+            s.add("memcpy_ms", msSince(t));
             if (to[frameBytes / 2] != 1)
                 return 1;
-            from[i % frameBytes] = 1; // keep the copy from being optimised away
+            from[size_t(i) % frameBytes] = 1; // keeps the copy from being optimised away
 
-            // The same copy into memory never touched before: what any fresh frame costs on a
-            // machine where first touches of pages are dear.
+            // The same copy into memory never touched before, as a new pixmap is.
             t.start();
             void *fresh = mmap(nullptr, frameBytes, PROT_READ | PROT_WRITE,
                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (fresh == MAP_FAILED)
                 return 1;
             std::memcpy(fresh, from.data(), frameBytes);
-            freshMemcpyMs.push_back(msSince(t));
+            s.add("fresh_memcpy_ms", msSince(t));
             const bool copied = static_cast<unsigned char *>(fresh)[frameBytes / 2] == 1;
             munmap(fresh, frameBytes);
             if (!copied)
                 return 1;
 
-            t.start();
-            const QPixmap grabbed = screen->grabWindow(0);
-            qtGrabMs.push_back(msSince(t));
+            for (int k = 0; k < 20; ++k) {
+                t.start();
+                sync(qc);
+                s.add("round_trip_ms", msSince(t));
+                t.start();
+                sync(bare.c);
+                s.add("bare_round_trip_ms", msSince(t));
+            }
+            // The warp alone (and one round trip), no capture open.
+            for (int k = 0; k < 20; ++k) {
+                t.start();
+                xcb_warp_pointer(bare.c, XCB_NONE, bare.root, 0, 0, 0, 0, qint16(10 + k % 2),
+                                 qint16(10));
+                sync(bare.c);
+                s.add("warp_ms", msSince(t));
+            }
 
-            t.start();
-            const QImage shm = ScreenSnapshot::grab();
-            shmGrabMs.push_back(msSince(t));
+            const CaptureTimes times = runCapture();
+            settle();
+            s.add("capture_ms", times.shown);
+            s.add("capture_take_ms", times.take);
+            s.add("capture_ctor_ms", times.ctor - times.take);
+            s.add("capture_exec_to_expose_ms", times.exposed - times.ctor);
+            s.add("capture_expose_to_sync_ms", times.shown - times.exposed);
+            if (times.painted >= 0)
+                s.add("capture_controls_painted_ms", times.painted);
+            controlsPaintInCapture = times.controlsPaint;
+            if (std::getenv("CAPTURE_BENCH_VERBOSE"))
+                std::fprintf(stderr,
+                             "run %d: capture %.2f take %.2f ctor %.2f exposed %.2f painted %.2f\n",
+                             i, times.shown, times.take, times.ctor, times.exposed, times.painted);
 
+            runStaged(s);
+            runBare(bare, s, mismatches);
+
+            // Last: a grab of a whole frame through the socket leaves the server and this
+            // process with freed memory that the next capture would find.
             t.start();
             {
-                ScreenPixmap frozen;
-                frozen.copyScreen();
+                const QPixmap grabbed = qtGrab();
             }
-            syncServer();
-            pixmapCopyMs.push_back(msSince(t));
-
-            captureMs.push_back(runCapture({}));
-            shmCaptureMs.push_back(runCapture(shmImage));
-            qtCaptureMs.push_back(runCapture([screen] { return screen->grabWindow(0).toImage(); }));
+            s.add("qt_grab_ms", msSince(t));
         }
     }
-    print("memcpy_ms", median(memcpyMs));
-    print("fresh_memcpy_ms", median(freshMemcpyMs));
-    print("qt_grab_ms", median(qtGrabMs));
-    print("shm_grab_ms", median(shmGrabMs));
-    print("pixmap_copy_ms", median(pixmapCopyMs));
-    print("capture_ms", median(captureMs));
-    print("shm_capture_ms", median(shmCaptureMs));
-    print("qt_capture_ms", median(qtCaptureMs));
+    s.printAll();
+    print("reordered_mismatches", mismatches);
+    print("capture_controls_paint", controlsPaintInCapture);
 
-    // One pointer move: the handler alone, and the handler with the swatch and labels
-    // repainted (as the event loop does it) and on the screen; for the picture on the server
-    // and for one in this process. Every move lands on another stripe of colour, so that
-    // every move changes what the swatch and labels show (painted afresh for each capture:
-    // an overlay closing over the root leaves only the root's background behind).
-    auto readout = [&](const std::function<QImage()> &snapshot, const char *handlerKey,
-                       const char *shownKey) {
-        paintRootStripes();
-        std::vector<double> moveMs, moveShownMs;
-        struct PaintCounter : QObject
-        {
-            int paints = 0;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                paints += event->type() == QEvent::Paint;
-                return false;
-            }
-        } counter;
-        constexpr int Moves = 1000;
-        runCapture(snapshot, [&](frmCapture &overlay) {
-            for (QWidget *w : {static_cast<QWidget *>(overlay.PicCapture()),
-                               static_cast<QWidget *>(overlay.labRGB()),
-                               static_cast<QWidget *>(overlay.labHEX())})
-                w->installEventFilter(&counter);
-            for (int i = 0; i < Moves; ++i) {
-                const QPointF at(StripeWidth / 2 + StripeWidth * (i % Stripes), StripeY);
-                QMouseEvent move(QEvent::MouseMove, at, overlay.mapToGlobal(at), Qt::NoButton,
-                                 Qt::NoButton, Qt::NoModifier);
-                QElapsedTimer t;
-                t.start();
-                QCoreApplication::sendEvent(&overlay, &move);
-                moveMs.push_back(msSince(t));
-                QCoreApplication::processEvents();
-                syncServer();
-                moveShownMs.push_back(msSince(t));
-            }
+    // Pointer moves, in one capture each: the picture on the server, the real pointer moved;
+    // the controls as the overlay leaves them, and with their updates on.
+    bool overlayPaints = false;
+    for (const bool paintControls : {false, true}) {
+        if (paintControls && overlayPaints)
+            break;
+        paintRootStripes(qc);
+        MoveTimes m;
+        bool controlsPaint = false;
+        runCapture([&](frmCapture &overlay) {
+            controlsPaint = updatesEnabled(visible(controlsOf(overlay)));
+            overlayPaints = overlayPaints || controlsPaint;
+            measureMoves(overlay, moves, paintControls, m);
         });
-        print(handlerKey, median(moveMs));
-        print(shownKey, median(moveShownMs));
-        // Three, if each move repainted exactly the swatch and the two labels.
-        std::printf("%s_paints_per_move %.2f\n", handlerKey, double(counter.paints) / Moves);
-    };
-    readout({}, "move_ms", "move_shown_ms");
-    readout(shmImage, "shm_move_ms", "shm_move_shown_ms");
+        settle();
+        const std::string key = paintControls ? "move_painted" : "move";
+        print((key + "_controls_paint").c_str(), controlsPaint || paintControls);
+        print((key + "_shown_ms").c_str(), median(m.shown));
+        print((key + "_handler_ms").c_str(), median(m.handler));
+        print((key + "_requests").c_str(), median(m.requests));
+        print((key + "_round_trips").c_str(), m.roundTrips.empty() ? -1 : median(m.roundTrips));
+        print((key + "_handler_round_trips").c_str(),
+              m.handlerRoundTrips.empty() ? -1 : median(m.handlerRoundTrips));
+        print((key + "_paints_per_move").c_str(), double(m.paints) / moves);
+        print((key + "_wrong").c_str(), m.wrong);
+        print((key + "_timeouts").c_str(), m.timeouts);
+    }
 
-    // Peak memory of one capture above what was resident before it, for each path.
-    auto peakKiB = [&](const std::function<QImage()> &snapshot) {
-        std::vector<double> peaks;
-        for (int i = 0; i < 3; ++i) {
-            const qint64 before = resetPeak();
-            runCapture(snapshot);
-            peaks.push_back(double(statusKiB("VmHWM") - before));
-        }
-        return median(peaks) * 1024.0 / double(frameBytes);
-    };
-    print("capture_peak_frames", peakKiB({}));
-    print("shm_capture_peak_frames", peakKiB(shmImage));
-    print("qt_capture_peak_frames", peakKiB([screen] { return screen->grabWindow(0).toImage(); }));
+    // Peak memory of one capture above what was resident before it, here and in the server.
     {
-        const qint64 before = resetPeak();
+        const Process me = self(), server = xServer();
+        std::vector<double> peaks, serverPeaks;
+        for (int i = 0; i < 3; ++i) {
+            malloc_trim(0);
+            const qint64 before = me.resetPeak();
+            const qint64 serverBefore = server.resetPeak();
+            runCapture();
+            settle();
+            peaks.push_back(double(me.kib("VmHWM") - before));
+            if (server.valid())
+                serverPeaks.push_back(double(server.kib("VmHWM") - serverBefore));
+        }
+        print("capture_peak_frames", median(peaks) * 1024.0 / double(frameBytes));
+        print("server_peak_frames",
+              server.valid() ? median(serverPeaks) * 1024.0 / double(frameBytes) : -1);
+        malloc_trim(0);
+        const qint64 before = me.resetPeak();
         {
-            const QPixmap grabbed = screen->grabWindow(0);
+            const QPixmap grabbed = qtGrab();
         }
         print("qt_grab_peak_frames",
-              double(statusKiB("VmHWM") - before) * 1024.0 / double(frameBytes));
+              double(me.kib("VmHWM") - before) * 1024.0 / double(frameBytes));
     }
 
     // Many captures in a row: nothing may grow after the first.
-    runCapture({});
-    malloc_trim(0);
-    const qint64 rssFirst = statusKiB("VmRSS");
-    QByteArray xFirstDetail, xLastDetail;
-    const int xFirst = xResources(&xFirstDetail);
-    for (int i = 1; i < leakRuns; ++i)
-        runCapture({});
-    malloc_trim(0);
-    const qint64 rssLast = statusKiB("VmRSS");
-    const int xLast = xResources(&xLastDetail);
-    print("leak_runs", leakRuns);
-    print("rss_first_kib", double(rssFirst));
-    print("rss_last_kib", double(rssLast));
-    print("x_resources_first", xFirst);
-    print("x_resources_last", xLast);
-    std::printf("x_resources_first_kinds %s\nx_resources_last_kinds %s\n", xFirstDetail.constData(),
-                xLastDetail.constData());
+    {
+        const Process me = self(), server = xServer();
+        runCapture();
+        settle();
+        malloc_trim(0);
+        const qint64 rssFirst = me.kib("VmRSS");
+        // The heap in use tells a leak from memory merely kept by the allocator.
+        const size_t heapFirst = mallinfo2().uordblks;
+        const qint64 serverFirst = server.kib("VmRSS");
+        QByteArray xFirstDetail, xLastDetail;
+        const int xFirst = xResources(&xFirstDetail);
+        for (int i = 1; i < leakRuns; ++i) {
+            runCapture();
+            settle();
+        }
+        malloc_trim(0);
+        const qint64 rssLast = me.kib("VmRSS");
+        const size_t heapLast = mallinfo2().uordblks;
+        const qint64 serverLast = server.kib("VmRSS");
+        const int xLast = xResources(&xLastDetail);
+        print("leak_runs", leakRuns);
+        print("rss_first_kib", double(rssFirst));
+        print("rss_last_kib", double(rssLast));
+        print("heap_first_kib", double(heapFirst) / 1024.0);
+        print("heap_last_kib", double(heapLast) / 1024.0);
+        print("server_rss_first_kib", double(serverFirst));
+        print("server_rss_last_kib", double(serverLast));
+        print("x_resources_first", xFirst);
+        print("x_resources_last", xLast);
+        std::printf("x_resources_first_kinds %s\nx_resources_last_kinds %s\n",
+                    xFirstDetail.constData(), xLastDetail.constData());
+    }
+    printLoad("load_after");
+    xcb_disconnect(bare.c);
     return 0;
 }

@@ -1,67 +1,137 @@
 #!/bin/bash
-# Capture benchmark: for each Xvfb screen size (with openbox, as the program meets it), the
-# time from the capture command to the overlay showing the frozen picture, one pointer-move
-# readout and the peak memory of a capture, as ratios to baselines measured in the same run:
-# a plain memcpy of one frame (warm and into fresh memory) and Qt's own screen grab; beside the
-# capture (the picture kept on the X server), the same overlay showing an image grabbed through
-# shared memory and one grabbed by Qt. Then 200 captures in a row, for growth of memory and X
-# resources (xrestop, when installed).
+# Capture benchmark: for each Xvfb screen (with openbox, as the program meets it), the time from
+# the capture command to the frozen picture on the screen, as a ratio to one frame copied into
+# fresh memory (mmap + memcpy) in the same run, and where that time goes: the command in steps,
+# and the bare X requests on a connection of their own. Then one pointer move (the real pointer
+# warped) in X round trips, the peak memory of a capture (here and in the X server) and many
+# captures in a row, for growth of memory and X resources (xrestop, when installed).
 #
-#   bench/run_capture_bench.sh [--runs N] [--leak-runs N] [--build DIR] [SIZE ...]
+#   bench/run_capture_bench.sh [--runs N] [--leak-runs N] [--moves N] [--build DIR] [SIZE ...]
 #
-# SIZE defaults to 1920x1080 3840x2160 7680x4320. DIR defaults to build-bench/ in the
-# repository (made here when missing), a Release build without sanitizers.
-# Targets at 3840x2160: capture <= 4 x memcpy, readout < 0.2 ms, peak <= 1.5 frames.
+# SIZE is WxH (one monitor) or WxH:N (the screen split into N monitors side by side through
+# xrandr --setmonitor). Defaults: 1920x1080 3840x2160 7680x4320 3840x1080:2 3840x2160:2.
+# DIR defaults to build-bench/ in the repository (made here when missing), a Release build
+# without sanitizers. Target: capture <= 1.1 x fresh memcpy at every size.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-runs=15
-leakRuns=200
+runs=9
+leakRuns=100
+moves=300
 build=$repo/build-bench
 sizes=()
 while (($#)); do
     case $1 in
     --runs) runs=$2; shift 2 ;;
     --leak-runs) leakRuns=$2; shift 2 ;;
+    --moves) moves=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     [0-9]*x[0-9]*) sizes+=("$1"); shift ;;
-    *) echo "usage: $0 [--runs N] [--leak-runs N] [--build DIR] [WxH ...]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--runs N] [--leak-runs N] [--moves N] [--build DIR] [WxH[:MONITORS] ...]" >&2; exit 2 ;;
     esac
 done
-((${#sizes[@]})) || sizes=(1920x1080 3840x2160 7680x4320)
+((${#sizes[@]})) || sizes=(1920x1080 3840x2160 7680x4320 3840x1080:2 3840x2160:2)
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 if [[ ! -f $build/CMakeCache.txt ]]; then
     cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDAPPLEWICK_SANITIZE=OFF >/dev/null
 fi
 cmake --build "$build" -j2 --target capture_bench e2e_pixel >/dev/null
+# Counts the benchmark's waits for X replies, for the round trips of each step.
+counter=$build/bench/xcb_reply_counter.so
+if [[ ! -f $counter || $repo/bench/xcb_reply_counter.c -nt $counter ]]; then
+    cc -shared -fPIC -O2 -o "$counter" "$repo/bench/xcb_reply_counter.c"
+fi
 command -v xrestop >/dev/null || echo "note: xrestop is not installed; X resources are not counted"
 
+# "WxH+X+Y ..." for N monitors of equal width side by side on a WxH screen.
+monitors_for()
+{
+    local w=$1 h=$2 n=$3 i list=()
+    for ((i = 0; i < n; i++)); do
+        list+=("$((w / n))x$h+$((i * w / n))+0")
+    done
+    echo "${list[*]}"
+}
+
+summary=()
 status=0
 for size in "${sizes[@]}"; do
+    [[ $size =~ ^([0-9]+)x([0-9]+)(:([0-9]+))?$ ]] || { echo "not WxH[:N]: $size" >&2; exit 2; }
+    w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]} n=${BASH_REMATCH[4]:-1}
     out=$(
         set +eu
+        # shellcheck disable=SC2034  # read by lib.sh
+        ((n > 1)) && E2E_MONITORS=$(monitors_for "$w" "$h" "$n")
         # shellcheck source=tests/e2e/lib.sh
         source "$repo/tests/e2e/lib.sh"
         e2e_init "$build/bench/capture_bench" "$build/tests/e2e/e2e_pixel" >/dev/null
-        e2e_start_x "${size}x24" >/dev/null
-        QT_QPA_PLATFORM=xcb "$build/bench/capture_bench" --runs "$runs" --leak-runs "$leakRuns" 2>/dev/null
+        e2e_start_x "${w}x${h}x24" >/dev/null 2>&1
+        LD_PRELOAD=$counter CAPTURE_BENCH_SERVER_PID=$E2E_XVFB_PID QT_QPA_PLATFORM=xcb \
+            "$build/bench/capture_bench" --runs "$runs" --leak-runs "$leakRuns" --moves "$moves" 2>/dev/null
     ) || { echo "$size: the benchmark failed" >&2; status=1; continue; }
-    awk -v size="$size" -v runs="$runs" '
-        { v[$1] = $2 }
+    report=$(awk -v size="$size" -v runs="$runs" -v cores="$(nproc)" '
+        { v[$1] = $2; line[$1] = $0 }
+        function step(label, k, sum, note) {
+            x = v[k "_ms"]
+            printf "    %-40s %8.2f ms %5.2f x fr %5.0f%% %6.2f ms %9d %12d%s\n", label, x, x / f, 100 * x / sum, v[k "_cpu_ms"], v[k "_requests"], v[k "_round_trips"], note
+        }
+        function kinds(k) { s = line[k]; sub(/^[^ ]+ ?/, "", s); return s == "" ? "-" : s }
         END {
-            m = v["memcpy_ms"]; f = v["fresh_memcpy_ms"]; q = v["qt_grab_ms"]
-            printf "%s (%s, %.1f MiB a frame), medians of %d runs\n", size, v["method"], v["frame_mib"], runs
-            printf "  baselines: memcpy %.2f ms, into fresh memory %.2f ms, Qt grab alone %.2f ms (%.1f x memcpy)\n", m, f, q, q / m
-            printf "  server pixmap copy alone  %8.2f ms  %5.1f x memcpy  %5.2f x fresh memcpy\n", v["pixmap_copy_ms"], v["pixmap_copy_ms"] / m, v["pixmap_copy_ms"] / f
-            printf "  shared-memory grab alone  %8.2f ms  %5.1f x memcpy  %5.2f x fresh memcpy\n", v["shm_grab_ms"], v["shm_grab_ms"] / m, v["shm_grab_ms"] / f
-            printf "  capture to picture shown  %8.2f ms  %5.1f x memcpy  %5.2f x fresh memcpy  %5.2f x Qt grab\n", v["capture_ms"], v["capture_ms"] / m, v["capture_ms"] / f, v["capture_ms"] / q
-            printf "  same, shared-memory image %8.2f ms  %5.1f x memcpy\n", v["shm_capture_ms"], v["shm_capture_ms"] / m
-            printf "  same through Qt grab      %8.2f ms  %5.1f x memcpy\n", v["qt_capture_ms"], v["qt_capture_ms"] / m
-            printf "  pointer-move readout      %8.4f ms handler, %.4f ms with the swatch and labels on the screen (%.2f paints a move)\n", v["move_ms"], v["move_shown_ms"], v["move_ms_paints_per_move"]
-            printf "  same, shared-memory image %8.4f ms handler, %.4f ms with the swatch and labels on the screen (%.2f paints a move)\n", v["shm_move_ms"], v["shm_move_shown_ms"], v["shm_move_ms_paints_per_move"]
-            printf "  peak extra memory         %8.2f frames (shared-memory image %.2f, through Qt grab %.2f, Qt grab alone %.2f)\n", v["capture_peak_frames"], v["shm_capture_peak_frames"], v["qt_capture_peak_frames"], v["qt_grab_peak_frames"]
-            printf "  %d captures: RSS %d -> %d KiB, X resources %d -> %d\n", v["leak_runs"], v["rss_first_kib"], v["rss_last_kib"], v["x_resources_first"], v["x_resources_last"]
-        }' <<<"$out"
+            f = v["fresh_memcpy_ms"]; rt = v["round_trip_ms"]; c = v["capture_ms"]
+            printf "%s: %s, %d monitor(s), %.1f MiB a frame; medians of %d runs; load average %.2f -> %.2f on %d cores\n", size, v["screen"], v["monitors"], v["frame_mib"], runs, v["load_before"], v["load_after"], cores
+            printf "  baselines: fresh memcpy %.2f ms, warm memcpy %.2f ms, X round trip %.3f ms (own connection %.3f ms), Qt grab alone %.2f ms = %.2f x fresh (%s)\n", f, v["memcpy_ms"], rt, v["bare_round_trip_ms"], v["qt_grab_ms"], v["qt_grab_ms"] / f, v["qt_grab_size"]
+            printf "  CAPTURE TO PICTURE SHOWN %8.2f ms = %5.2f x fresh memcpy   (target <= 1.10)\n", c, c / f
+            printf "    take: pixmap + copy + sync %8.2f ms  %5.2f x fresh\n", v["capture_take_ms"], v["capture_take_ms"] / f
+            printf "    frmCapture made            %8.2f ms  %5.2f x fresh\n", v["capture_ctor_ms"], v["capture_ctor_ms"] / f
+            printf "    exec to overlay exposed    %8.2f ms  %5.2f x fresh\n", v["capture_exec_to_expose_ms"], v["capture_exec_to_expose_ms"] / f
+            printf "    exposure to sync           %8.2f ms  %5.2f x fresh\n", v["capture_expose_to_sync_ms"], v["capture_expose_to_sync_ms"] / f
+            if (v["capture_controls_paint"] + 0 == 0)
+                printf "    swatch and labels: never painted (their updates are off)\n"
+            else
+                printf "    swatch and labels on the screen at %.2f ms\n", v["capture_controls_painted_ms"]
+            n = split("take ctor window controls cursor map grab", st, " ")
+            split("frozen pixmap: create + copy + sync|frmCapture made (no X request)|overlay window created|background (checked) + 4 control windows|pointer picture set|map + exposure + sync|pointer and keyboard grabs", label, "|")
+            sum = 0
+            for (i = 1; i <= n; i++) sum += v["step_" st[i] "_ms"]
+            printf "  the same in steps, each closed by a sync (sum %.2f ms = %.2f x fresh):\n", sum, sum / f
+            printf "    %-40s %8s %10s %6s %9s %9s %12s\n", "", "wall", "", "share", "GUI CPU", "requests", "round trips"
+            for (i = 1; i <= n; i++) step(label[i], "step_" st[i], sum, "")
+            step("controls shown, painted once", "step_paint", sum, "  after the above, off the path")
+            step("teardown", "step_teardown", sum, "  after the close, off the path")
+            printf "  bare X requests, no Qt, connection of their own:\n"
+            printf "    %-40s %8.2f ms  %5.2f x fresh\n", "CreatePixmap + CreateGC + sync", v["bare_pixmap_ms"], v["bare_pixmap_ms"] / f
+            printf "    %-40s %8.2f ms  %5.2f x fresh\n", "CopyArea root -> pixmap + sync", v["bare_copy_ms"], v["bare_copy_ms"] / f
+            printf "    %-40s %8.2f ms  %5.2f x fresh\n", "CreateWindow (override-redirect) + sync", v["bare_window_ms"], v["bare_window_ms"] / f
+            printf "    %-40s %8.2f ms  %5.2f x fresh\n", "MapWindow, pixmap background, Expose", v["bare_map_painted_ms"], v["bare_map_painted_ms"] / f
+            printf "    %-40s %8.2f ms  %5.2f x fresh\n", "MapWindow, no background, Expose", v["bare_map_unpainted_ms"], v["bare_map_unpainted_ms"] / f
+            printf "    %-40s %8.2f ms  %5.2f x fresh\n", "the current order, in one go", v["bare_capture_ms"], v["bare_capture_ms"] / f
+            printf "    %-40s %8.2f ms  %5.2f x fresh  (frozen, copy done, at %.2f ms = %.2f x; pixels %s)\n", "map first, copy after: shown", v["bare_reordered_shown_ms"], v["bare_reordered_shown_ms"] / f, v["bare_reordered_frozen_ms"], v["bare_reordered_frozen_ms"] / f, v["reordered_mismatches"] + 0 == 0 ? "equal" : "DIFFER"
+            printf "    %-40s %8.2f ms\n", "FreePixmap + DestroyWindow + sync", v["bare_teardown_ms"]
+            printf "  pointer move, real pointer warped (RT = one X round trip, %.3f ms):\n", rt
+            printf "    %-40s %8.3f ms = %5.1f RT\n", "warp + sync alone", v["warp_ms"], v["warp_ms"] / rt
+            for (k = 1; k <= 2; k++) {
+                p = k == 1 ? "move" : "move_painted"
+                if (k == 2 && v["move_controls_paint"] + 0 == 1) break
+                what = k == 1 ? (v["move_controls_paint"] + 0 == 1 ? "as it stands (controls paint)" : "as it stands (controls never paint)") : "controls painting (updates turned on)"
+                sh = v[p "_shown_ms"]; readout = sh - (v["warp_ms"] - rt)
+                printf "    %s:\n", what
+                printf "      %-38s %8.3f ms = %5.1f RT  (%.2f paints, %d requests, %d round trips a move; %d wrong, %d timed out)\n", "warp to readout on the screen + sync", sh, sh / rt, v[p "_paints_per_move"], v[p "_requests"], v[p "_round_trips"], v[p "_wrong"], v[p "_timeouts"]
+                printf "      %-38s %8.3f ms = %5.1f RT\n", "readout (less the warp itself)", readout, readout / rt
+                printf "      %-38s %8.3f ms = %5.1f RT  (%d round trips)\n", "move handler alone", v[p "_handler_ms"], v[p "_handler_ms"] / rt, v[p "_handler_round_trips"]
+            }
+            printf "  peak extra memory of a capture: %.2f frames here, %.2f in the X server; Qt grab alone %.2f frames\n", v["capture_peak_frames"], v["server_peak_frames"], v["qt_grab_peak_frames"]
+            printf "  %d captures: RSS %d -> %d KiB (heap in use %d -> %d KiB), X server RSS %d -> %d KiB, X resources %d -> %d (%s-> %s)\n", v["leak_runs"], v["rss_first_kib"], v["rss_last_kib"], v["heap_first_kib"], v["heap_last_kib"], v["server_rss_first_kib"], v["server_rss_last_kib"], v["x_resources_first"], v["x_resources_last"], kinds("x_resources_first_kinds"), kinds("x_resources_last_kinds")
+            printf "SUMMARY %s %.2f %.2f %.2f %.2f %.2f %.2f %.2f\n", size, f, c, c / f, v["capture_take_ms"] / f, (c - v["capture_take_ms"]) / f, v["bare_capture_ms"] / f, v["bare_reordered_shown_ms"] / f
+        }' <<<"$out")
+    grep -v '^SUMMARY ' <<<"$report"
+    summary+=("$(grep '^SUMMARY ' <<<"$report" | cut -d' ' -f2-)")
+    echo
+done
+echo "capture to picture shown, as a ratio to one frame copied into fresh memory (target <= 1.10):"
+printf '  %-12s %9s %11s %7s %7s %9s %9s %11s\n' size "fresh ms" "capture ms" ratio "take" "the rest" "bare X" "map first"
+for line in "${summary[@]}"; do
+    # shellcheck disable=SC2086
+    printf '  %-12s %9.2f %11.2f %7.2f %7.2f %9.2f %9.2f %11.2f\n' $line
 done
 exit $status
