@@ -16,6 +16,7 @@
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -53,15 +54,22 @@ QCursor pipetteCursor()
 
 // How far the widest text of a readout reaches from where it starts, in whole pixels. The texts
 // are put together number by number, so the widest number in every place makes the widest text.
-int widestReach(const QFontMetricsF &metrics, bool hex)
+int widestReach(const QFont &font, bool hex)
 {
+    // Measured once a run for each font: shaping every text costs more than the rest of
+    // making the overlay.
+    static QHash<QString, int> known;
+    const QString key = font.key() + (hex ? QLatin1Char('h') : QLatin1Char('d'));
+    if (const auto found = known.constFind(key); found != known.constEnd())
+        return *found;
+    const QFontMetricsF metrics(font);
     qreal reach = 0;
     for (int value = 0; value <= 255; ++value) {
         const QString text = hex ? HexText(value, value, value) : RgbText(value, value, value);
         reach = std::max(
             {reach, metrics.horizontalAdvance(text), metrics.boundingRect(text).right()});
     }
-    return int(std::ceil(reach));
+    return known[key] = int(std::ceil(reach));
 }
 
 QLabel *makeReadoutLabel(QWidget *overlay, const QString &name, double widthTwips)
@@ -102,7 +110,7 @@ protected:
 // text can reach. Null where the label is wide enough.
 QWidget *makeReadoutCover(QWidget *overlay, const QLabel *label, bool hex)
 {
-    const int reach = widestReach(QFontMetricsF(label->font()), hex);
+    const int reach = widestReach(label->font(), hex);
     if (reach <= label->width())
         return nullptr;
     auto *cover = new QWidget(overlay);

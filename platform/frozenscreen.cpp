@@ -132,7 +132,7 @@ private:
 
 // The root window copied into a pixmap on the X server: no pixel crosses the socket, the
 // server draws the overlay's background itself, and single pixels are read back on demand.
-class ServerScreen final : public FrozenScreen
+class ServerScreen final : public FrozenScreen, public QObject
 {
 public:
     ~ServerScreen() override { release(); }
@@ -144,7 +144,14 @@ public:
             m_pixmap.reset();
             return false;
         }
-        m_pixmap->copyScreen();
+        // Without a compositing manager a window with no background of its own leaves the
+        // screen's pixels as they are. The overlay is then mapped first, showing the screen
+        // at once, and the copy follows through it (see copyThroughOverlay): the server's
+        // copy and its painting of a whole frame leave the way to the picture on the screen.
+        // A compositor would show such a window as garbage, so with one the copy comes first.
+        m_copyFirst = X11::compositingManagerRunning(X11::connection());
+        if (m_copyFirst)
+            copy();
         return true;
     }
 
@@ -152,6 +159,7 @@ public:
 
     std::optional<QRgb> pixel(const QPoint &devicePosition) const override
     {
+        copyThroughOverlay();
         const qint64 rgb = m_pixmap ? m_pixmap->pixel(devicePosition) : -1;
         if (rgb < 0)
             return std::nullopt;
@@ -160,6 +168,7 @@ public:
 
     QImage pixels(const QRect &deviceArea) const override
     {
+        copyThroughOverlay();
         if (m_pixmap)
             return m_pixmap->pixels(deviceArea);
         QImage area(deviceArea.size(), QImage::Format_ARGB32);
@@ -169,11 +178,10 @@ public:
 
     void showBehind(QWidget *overlay, const QList<QWidget *> &controls) override
     {
-        // Qt paints nothing of the overlay, so it needs no full-screen buffer behind it;
-        // the server shows the picture from the first map on.
+        // Qt paints nothing of the overlay, so it needs no full-screen buffer behind it.
         overlay->setAttribute(Qt::WA_NoSystemBackground);
-        if (m_pixmap)
-            m_pixmap->showOn(overlay->winId());
+        overlay->winId();
+        m_overlay = overlay;
         // Without a buffer of the overlay's to paint into, each control becomes a small
         // window of its own inside the overlay's window, at the same place. The server lets
         // presses and moves through them to the overlay, and they never take the focus.
@@ -189,22 +197,73 @@ public:
             control->winId();
             control->windowHandle()->setParent(overlay->windowHandle());
             if (shown)
-                control->show();
+                m_controls.append(control);
         }
         // Only now: the controls, children until a moment ago, would have taken it over.
         overlay->setUpdatesEnabled(false);
+        if (m_copyFirst) {
+            showPicture();
+        } else {
+            // The copy waits for the overlay to be on the screen.
+            overlay->windowHandle()->installEventFilter(this);
+        }
     }
 
     void release() override
     {
+        if (m_overlay && m_overlay->windowHandle())
+            m_overlay->windowHandle()->removeEventFilter(this);
+        m_overlay = nullptr;
+        m_controls.clear();
         // The window's background first, then the pixmap, then the copying context.
         if (m_pixmap)
             m_pixmap->release();
         m_pixmap.reset();
     }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && m_overlay && watched == m_overlay->windowHandle()
+            && m_overlay->windowHandle()->isExposed())
+            copyThroughOverlay();
+        return false;
+    }
+
 private:
+    void copy() const
+    {
+        m_pixmap->copyScreen();
+        m_copied = true;
+    }
+
+    // The overlay is on the screen and shows what was there: copy the screen through it, then
+    // make the copy its background and show the controls over it (not before: they are no
+    // part of the picture). A read before that completes the freeze first, so it is const.
+    void copyThroughOverlay() const
+    {
+        if (m_copied || !m_pixmap || !m_overlay)
+            return;
+        copy();
+        showPicture();
+    }
+
+    void showPicture() const
+    {
+        if (m_pixmap && m_overlay)
+            m_pixmap->showOn(m_overlay->winId());
+        for (QWidget *control : std::exchange(m_controls, {})) {
+            if (control)
+                control->show();
+        }
+    }
+
     std::unique_ptr<ScreenPixmap> m_pixmap;
+    QPointer<QWidget> m_overlay;
+    // Until the copy: the controls to show over it, and whether it is done.
+    mutable QList<QPointer<QWidget>> m_controls;
+    bool m_copyFirst = true;
+    mutable bool m_copied = false;
 };
 
 QImage portalPicture()

@@ -49,4 +49,16 @@ bool isXWayland(xcb_connection_t *connection)
     return reply && reply->present;
 }
 
+bool compositingManagerRunning(xcb_connection_t *connection)
+{
+    if (!connection)
+        return false;
+    const auto [selection] = internAtoms<1>(connection, {"_NET_WM_CM_S0"}, false);
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    const Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, selection), nullptr));
+    return reply && reply->owner != XCB_NONE;
+}
+
 } // namespace X11

@@ -25,6 +25,10 @@ bool rootPixelsAreRgb888(xcb_connection_t *connection, const xcb_screen_t *scree
 // pixels, which only the compositor has.
 bool isXWayland(xcb_connection_t *connection);
 
+// True when a compositing manager runs on the connection's first screen (it owns
+// _NET_WM_CM_S0): windows are then drawn off the screen and composed by it.
+bool compositingManagerRunning(xcb_connection_t *connection);
+
 struct FreeDeleter
 {
     void operator()(void *p) const { std::free(p); }
