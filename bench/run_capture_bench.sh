@@ -31,12 +31,10 @@ while (($#)); do
     esac
 done
 ((${#sizes[@]})) || sizes=(1920x1080 3840x2160 7680x4320 3840x1080:2 3840x2160:2)
-mkdir -p "$build"
-build=$(cd "$build" && pwd)
-if [[ ! -f $build/CMakeCache.txt ]]; then
-    cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDAPPLEWICK_SANITIZE=OFF >/dev/null
-fi
-cmake --build "$build" -j2 --target capture_bench e2e_pixel >/dev/null
+# shellcheck source=bench/bench_build.sh
+source "$repo/bench/bench_build.sh"
+bench_build "$build" capture_bench e2e_pixel
+build=$BENCH_BUILD
 # Counts the benchmark's waits for X replies, for the round trips of each step.
 counter=$build/bench/xcb_reply_counter.so
 if [[ ! -f $counter || $repo/bench/xcb_reply_counter.c -nt $counter ]]; then

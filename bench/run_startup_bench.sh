@@ -21,13 +21,10 @@ while (($#)); do
     *) echo "usage: $0 [--runs N] [--build DIR]" >&2; exit 2 ;;
     esac
 done
-mkdir -p "$build"
-build=$(cd "$build" && pwd)
-
-if [[ ! -f $build/CMakeCache.txt ]]; then
-    cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDAPPLEWICK_SANITIZE=OFF >/dev/null
-fi
-cmake --build "$build" -j2 --target dapplewick minimal_window startup_probe e2e_pixel >/dev/null
+# shellcheck source=bench/bench_build.sh
+source "$repo/bench/bench_build.sh"
+bench_build "$build" dapplewick minimal_window startup_probe e2e_pixel
+build=$BENCH_BUILD
 
 set +eu
 # shellcheck source=tests/e2e/lib.sh

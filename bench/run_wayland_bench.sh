@@ -26,12 +26,10 @@ while (($#)); do
     *) echo "usage: $0 [--runs N] [--build DIR]" >&2; exit 2 ;;
     esac
 done
-mkdir -p "$build"
-build=$(cd "$build" && pwd)
-if [[ ! -f $build/CMakeCache.txt ]]; then
-    cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDAPPLEWICK_SANITIZE=OFF >/dev/null
-fi
-cmake --build "$build" -j2 --target dapplewick e2e_pixel e2e_wayland_probe e2e_wayland_rootshim >/dev/null
+# shellcheck source=bench/bench_build.sh
+source "$repo/bench/bench_build.sh"
+bench_build "$build" dapplewick e2e_pixel e2e_wayland_probe e2e_wayland_rootshim
+build=$BENCH_BUILD
 
 set +eu
 # shellcheck source=tests/e2e/wayland_lib.sh
