@@ -22,10 +22,9 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
-
 #include <QtMath>
-#include <algorithm>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -192,11 +191,6 @@ QList<QWidget *> frmCapture::readoutControls() const
             controls.append(cover);
     }
     return controls;
-}
-
-QImage frmCapture::snapshot() const
-{
-    return m_frozen ? m_frozen->image() : QImage();
 }
 
 int frmCapture::exec()

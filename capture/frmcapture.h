@@ -38,10 +38,6 @@ public:
     // 1 when a colour was picked, 0 otherwise.
     int exec();
 
-    // The frozen picture while the overlay is open, when it is held in this process; null
-    // after the overlay has closed, and throughout when the picture lives elsewhere.
-    QImage snapshot() const;
-
     QFrame *PicCapture() const { return m_picCapture; }
     QLabel *labRGB() const { return m_labRGB; }
     QLabel *labHEX() const { return m_labHEX; }

@@ -29,7 +29,6 @@
 #include <QScrollBar>
 #include <QToolBar>
 
-#include <cmath>
 #include <memory>
 
 namespace {
@@ -325,8 +324,7 @@ void frmMain::Load()
     // Not shown yet, the window has no frame of its own to measure; ask for the one it will get.
     m_expectedFrame = FrameMargins::expected(this);
     const QSize outer = frameGeometry().size().grownBy(m_expectedFrame);
-    const WindowPlace::Place storedPlace {static_cast<qint32>(stored.left),
-                                          static_cast<qint32>(stored.top)};
+    const WindowPlace::Place storedPlace {stored.left, stored.top};
     if (WindowPlace::keepsStored(storedPlace, outer, m_expectedFrame.top(), screen))
         moveToTwips(storedPlace.top, storedPlace.left);
     else
@@ -366,11 +364,6 @@ PictureBox *frmMain::picRecord(int index) const
     return m_picRecord[static_cast<std::size_t>(index - 1)];
 }
 
-ColorValue frmMain::backColor() const
-{
-    return m_client->fillColor();
-}
-
 void frmMain::ColorChange()
 {
     const int red = m_scrollRed->value();
@@ -387,7 +380,6 @@ void frmMain::ColorChange()
         clipboard->clear();
         clipboard->setText(hex);
     }
-    Q_EMIT colorChanged();
 }
 
 void frmMain::applyColour(ColorValue colour, BarOrder order)
@@ -544,9 +536,11 @@ void frmMain::WriteSettings()
         return;
     m_ended = true;
     StoredSettings values;
+    // Whole twips, as the file keeps them; the file's text form writes a place above or left
+    // of the screen as 0.
     const QPoint place = frameGeometry().topLeft();
-    values.top = std::max(0.0, Twips::fromPixelsY(place.y()));
-    values.left = std::max(0.0, Twips::fromPixelsX(place.x()));
+    values.top = Twips::fromPixelsY(place.y());
+    values.left = Twips::fromPixelsX(place.x());
     values.red = static_cast<qint16>(m_scrollRed->value());
     values.green = static_cast<qint16>(m_scrollGreen->value());
     values.blue = static_cast<qint16>(m_scrollBlue->value());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "colour/colorvalue.h"
+#include "colour/recordlist.h"
 #include "mainwindow/windowplace.h"
 
 #include <QMainWindow>
@@ -14,7 +15,6 @@ class QLabel;
 class QMenu;
 class QScrollBar;
 class QToolBar;
-class RecordList;
 
 // The main window. The three scroll bars are the one store of the current colour;
 // ColorChange() derives every view of it from them.
@@ -53,13 +53,6 @@ public:
     QAction *mnu_edit_copy() const { return m_editCopy; }
     QAction *mnu_edit_autocopy() const { return m_editAutoCopy; }
     QAction *mnu_help_help() const { return m_helpHelp; }
-
-    // The window's background: the current colour as last refreshed.
-    ColorValue backColor() const;
-
-Q_SIGNALS:
-    // Emitted at the end of every ColorChange(); lets tests count refreshes.
-    void colorChanged();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -102,7 +95,7 @@ private:
     QToolBar *m_toolbar1 = nullptr;
     QToolBar *m_toolbar2 = nullptr;
     PictureBox *m_toolPicture = nullptr;
-    std::array<PictureBox *, 10> m_picRecord {};
+    std::array<PictureBox *, RecordList::Count> m_picRecord {};
     std::array<PictureBox *, 3> m_bands {};
     QScrollBar *m_scrollRed = nullptr;
     QScrollBar *m_scrollGreen = nullptr;

@@ -29,11 +29,11 @@ QWidget *ownerWindow(WId id)
 
 } // namespace
 
-int chooseColor(ChooseColorRecord &record)
+bool chooseColor(ChooseColorRecord &record)
 {
     // Widgets need a QApplication; without one there is no dialog to show.
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return 0;
+        return false;
 
     setQtCustomColors(record.lpCustColors);
 
@@ -45,12 +45,12 @@ int chooseColor(ChooseColorRecord &record)
     dialog->setOption(QColorDialog::DontUseNativeDialog);
     const bool accepted = dialog->exec() == QDialog::Accepted;
 
-    int result = 0;
+    bool chosen = false;
     if (dialog) {
         if (accepted) {
-            const QColor chosen = dialog->selectedColor();
-            record.rgbResult = fromQColor(chosen.isValid() ? chosen : dialog->currentColor());
-            result = 1;
+            const QColor selected = dialog->selectedColor();
+            record.rgbResult = fromQColor(selected.isValid() ? selected : dialog->currentColor());
+            chosen = true;
         }
         if (record.lpCustColors) {
             for (int i = 0; i < CustomColorCount; ++i)
@@ -62,7 +62,7 @@ int chooseColor(ChooseColorRecord &record)
     // user's settings.
     setQtCustomColors(nullptr);
     delete dialog.data();
-    return result;
+    return chosen;
 }
 
 qint32 extendedError()

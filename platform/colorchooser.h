@@ -22,19 +22,21 @@ struct ChooseColorRecord
     // In: the sixteen custom colours the dialog shows. Out: as the user left them.
     // Null: the dialog shows sixteen white ones.
     CustomColors *lpCustColors = nullptr;
-    // Accepted and kept for callers; Qt's dialog has no options that match them.
+    // clsCommonDialog hands its Flags on here, as the record has always carried them; Qt's
+    // dialog has no options that match them, so nothing reads them.
     qint32 Flags = 0;
 };
 
 // Opens Qt's own colour dialog modally over the owner and returns once the user has closed
-// it: 1 after OK, 0 after Cancel or when no dialog can be shown (no QApplication).
+// it: true after OK, false after Cancel or when no dialog can be shown (no QApplication).
 // Qt keeps custom colours for the whole process and saves them in the user's "QtProject"
 // settings; they are set from the record before the dialog opens and put back to white
 // before it is destroyed, so nothing the user changes among them outlives the call.
-int chooseColor(ChooseColorRecord &record);
+bool chooseColor(ChooseColorRecord &record);
 
-// The extended error code of the last chooseColor(). Qt's dialog has no failure of its own
-// to report, so this is always 0.
+// The extended error code of the last chooseColor(), which clsCommonDialog asks for after an
+// outcome other than OK or Cancel, as the classic dialog call has always been answered. Qt's
+// dialog has no failure of its own to report, so there is no such outcome and this is 0.
 qint32 extendedError();
 
 } // namespace ColorChooser

@@ -819,8 +819,9 @@ qint32 WritePrivateProfileStringA(QByteArrayView section, QByteArrayView key, QB
     // All three null flush the classic routine's cache; here nothing is cached.
     if (section.isNull() && key.isNull() && value.isNull())
         return 1;
-    return writeStrings({{section.toByteArray(), key.toByteArray(), value.toByteArray()}},
-                        fileName);
+    const bool written
+        = writeStrings({{section.toByteArray(), key.toByteArray(), value.toByteArray()}}, fileName);
+    return written ? 1 : 0;
 }
 
 qint32 GetPrivateProfileSectionA(QByteArrayView section, char *buffer, qint32 size,
@@ -858,50 +859,50 @@ bool applyWrites(QByteArray &text, const QList<KeyWrite> &writes)
     return true;
 }
 
-qint32 writeStrings(const QList<KeyWrite> &writes, QByteArrayView fileName)
+bool writeStrings(const QList<KeyWrite> &writes, QByteArrayView fileName)
 {
     if (!std::all_of(writes.begin(), writes.end(), isValid))
-        return 0;
+        return false;
 
     const QString target = writeTarget(decodedName(fileName));
     struct stat old = {};
     const bool exists = ::stat(QFile::encodeName(target).constData(), &old) == 0;
     if (!exists && errno != ENOENT)
-        return 0;
+        return false;
     if (exists && (!S_ISREG(old.st_mode) || !ownerMayWrite(old)))
-        return 0;
+        return false;
     struct stat folder = {};
     if (::stat(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), &folder) != 0
         || !S_ISDIR(folder.st_mode) || !ownerMayWrite(folder))
-        return 0;
+        return false;
 
     QByteArray data;
     if (exists) {
         std::optional<QByteArray> read = readRegularFile(target, &old);
         // A file that is there but cannot be read must not be replaced by a stub.
         if (!read || !ownerMayWrite(old))
-            return 0;
+            return false;
         data = std::move(*read);
     }
     Document document(data, writes);
     for (const KeyWrite &write : writes)
         document.apply(write);
     if (!document.isChanged())
-        return 1;
+        return true;
 
     QSaveFile file(target);
     // Unbuffered, so that a short write (a full disk) shows in write()'s count: through the
     // buffer it can be lost, and commit() would then put a truncated file in place.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return 0;
+        return false;
     const bool written = (!exists || keepOwnerAndMode(file.handle(), old))
         && document.write(
             [&](QByteArrayView run) { return file.write(run.data(), run.size()) == run.size(); });
     if (!written) {
         file.cancelWriting();
-        return 0;
+        return false;
     }
-    return file.commit() ? 1 : 0;
+    return file.commit();
 }
 
 } // namespace Profile

@@ -78,11 +78,14 @@ struct KeyWrite
 // Applies the writes in order to a file's text, giving the very bytes that the same
 // WritePrivateProfileStringA calls one after another would leave. When one of them would
 // be refused, returns false and leaves text as it was.
+// The program saves through writeStrings alone; this is the same batch without a file, so
+// that a batch can be held against the single writes where a file for every try would cost
+// too much (the profile fuzz target makes thousands a second).
 bool applyWrites(QByteArray &text, const QList<KeyWrite> &writes);
 
 // The writes applied to the file with one read and one atomic replacement, under the
-// rules of WritePrivateProfileStringA. Returns non-zero on success; when one write would
-// be refused or the file cannot be replaced, nothing is written.
-qint32 writeStrings(const QList<KeyWrite> &writes, QByteArrayView fileName);
+// rules of WritePrivateProfileStringA. False when one write would be refused or the file
+// cannot be replaced; nothing is written then.
+bool writeStrings(const QList<KeyWrite> &writes, QByteArrayView fileName);
 
 } // namespace Profile

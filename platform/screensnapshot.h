@@ -15,6 +15,10 @@
 //
 // The image is Format_RGB32 (paints onto a window without conversion) and carries the
 // screen's device pixel ratio, so drawing it at the screen origin is one to one.
+//
+// The program itself calls grab() alone, and only where FrozenScreen cannot keep the picture
+// in the X server: where there is no X server, or its root's pixels are not 8-bit RGB. The
+// segment needs those very pixels, so in the program the grab is always Qt's.
 class ScreenSnapshot
 {
 public:
@@ -27,8 +31,6 @@ public:
 
     // The method in use: SharedMemory only if the segment could be attached.
     Method method() const { return m_method; }
-    // The primary screen's rectangle in device pixels, which the picture covers.
-    QRect deviceRect() const { return m_deviceRect; }
 
     void copyScreen();
     // A null image if the copy failed.

@@ -21,6 +21,13 @@ double logicalDpi(bool horizontal)
     return dpi > 0 ? dpi : FallbackDpi;
 }
 
+// One division, so that a quotient that is whole (55 px at 110 dpi: 720 twips) comes out
+// whole and is not cut to the twip below it.
+int wholeTwips(int pixels, double dpi)
+{
+    return static_cast<int>(std::floor(pixels * TwipsPerInch / dpi));
+}
+
 } // namespace
 
 double perPixelX()
@@ -43,14 +50,14 @@ int toPixelsY(double twips)
     return static_cast<int>(std::lround(twips / perPixelY()));
 }
 
-double fromPixelsX(int pixels)
+int fromPixelsX(int pixels)
 {
-    return pixels * perPixelX();
+    return wholeTwips(pixels, logicalDpi(true));
 }
 
-double fromPixelsY(int pixels)
+int fromPixelsY(int pixels)
 {
-    return pixels * perPixelY();
+    return wholeTwips(pixels, logicalDpi(false));
 }
 
 } // namespace Twips

@@ -11,7 +11,9 @@ double perPixelY();
 int toPixelsX(double twips);
 int toPixelsY(double twips);
 
-double fromPixelsX(int pixels);
-double fromPixelsY(int pixels);
+// Whole twips, cut to the twip below: a place is kept as a whole number of twips, and a
+// fraction written to the file has always been read back cut in the same way.
+int fromPixelsX(int pixels);
+int fromPixelsY(int pixels);
 
 } // namespace Twips

@@ -9,10 +9,13 @@
 // the current section; every call goes to the file afresh. A null QString reaches the
 // profile routines as a null name or value, as vbNullString did: mSetString with a null
 // value deletes the key; an empty QString is an empty text.
+// The program reads its numbers through mGetLong and saves with one batch of writes
+// (SettingsFile); the other routines complete the interface this class has always had, and
+// each behaves as it always has.
 class clsIniFile
 {
 public:
-    // Truth values as stored and compared throughout the program.
+    // The truth values mSetString answers with.
     static constexpr int True = -1;
     static constexpr int False = 0;
 
@@ -38,8 +41,6 @@ public:
     qint32 mGetLong(const QString &strKey, qint32 intDefault = 0) const;
 
 private:
-    friend class TestClsIniFile;
-
     static constexpr qint32 ValueBufferSize = 256;
     static constexpr qint32 ListBufferSize = 32767;
 

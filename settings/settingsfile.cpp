@@ -13,115 +13,156 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cmath>
+#include <tuple>
 
 namespace {
 
-// How a value is written.
-enum class Form {
-    Position, // decimal text, "0" for a negative number, "." before a fraction
+// How a key's value is written after the "=".
+enum class TextForm {
+    Position, // decimal text, "0" for a negative number
     Digits, // decimal text
     BlankDigits, // one blank, then the decimal text
 };
 
-struct Key
+// A key of the file: where it stands, its default, how it is written and the field of
+// StoredSettings that holds it. The file keeps a whole 32-bit number for every key; T is
+// what that number stands for.
+template<typename T> struct Key
 {
     QLatin1String section;
-    QLatin1String key;
-    qint32 defaultValue;
-    Form form;
+    QLatin1String name;
+    T defaultValue;
+    TextForm form;
+    T StoredSettings::*field;
+
+    T &of(StoredSettings &values) const { return values.*field; }
+    const T &of(const StoredSettings &values) const { return values.*field; }
 };
 
-// Every key of the file in the order a new file lists them, with its default.
-constexpr std::array<Key, 17> Keys = {{
-    {QLatin1String("Window"), QLatin1String("Top"), -1, Form::Position},
-    {QLatin1String("Window"), QLatin1String("Left"), -1, Form::Position},
-    {QLatin1String("Color"), QLatin1String("Red"), 255, Form::Digits},
-    {QLatin1String("Color"), QLatin1String("Green"), 255, Form::Digits},
-    {QLatin1String("Color"), QLatin1String("Blue"), 255, Form::Digits},
-    {QLatin1String("View"), QLatin1String("WindowFront"), 1, Form::Digits},
-    {QLatin1String("Copy"), QLatin1String("AutoCopy"), 1, Form::Digits},
-    {QLatin1String("Record"), QLatin1String("PicRecord1"), ColorWhite, Form::BlankDigits},
-    {QLatin1String("Record"), QLatin1String("PicRecord2"), ColorWhite, Form::BlankDigits},
-    {QLatin1String("Record"), QLatin1String("PicRecord3"), ColorWhite, Form::BlankDigits},
-    {QLatin1String("Record"), QLatin1String("PicRecord4"), ColorWhite, Form::BlankDigits},
-    {QLatin1String("Record"), QLatin1String("PicRecord5"), ColorWhite, Form::BlankDigits},
-    {QLatin1String("Record"), QLatin1String("PicRecord6"), ColorWhite, Form::BlankDigits},
-    {QLatin1String("Record"), QLatin1String("PicRecord7"), ColorWhite, Form::BlankDigits},
-    {QLatin1String("Record"), QLatin1String("PicRecord8"), ColorWhite, Form::BlankDigits},
-    {QLatin1String("Record"), QLatin1String("PicRecord9"), ColorWhite, Form::BlankDigits},
-    {QLatin1String("Record"), QLatin1String("PicRecord10"), ColorWhite, Form::BlankDigits},
-}};
-
-// Positions of the keys in the table.
-enum Index { Top, Left, Red, Green, Blue, WindowFront, AutoCopy, PicRecord1 };
-
-using Numbers = std::array<double, Keys.size()>;
-
-qint16 component(double number)
+// A history slot's key: its field is one of StoredSettings::records.
+struct RecordKey
 {
-    return static_cast<qint16>(std::clamp(number, 0.0, 255.0));
+    QLatin1String section;
+    QLatin1String name;
+    ColorValue defaultValue;
+    TextForm form;
+    int slot; // 1 to RecordList::Count
+
+    ColorValue &of(StoredSettings &values) const { return values.records[index()]; }
+    const ColorValue &of(const StoredSettings &values) const { return values.records[index()]; }
+    constexpr std::size_t index() const { return static_cast<std::size_t>(slot - 1); }
+};
+
+constexpr QLatin1String Window("Window");
+constexpr QLatin1String Color("Color");
+constexpr QLatin1String View("View");
+constexpr QLatin1String Copy("Copy");
+constexpr QLatin1String Record("Record");
+
+// Every key of the file, in the order a new file lists them.
+constexpr std::tuple Keys {
+    Key<qint32> {Window, QLatin1String("Top"), -1, TextForm::Position, &StoredSettings::top},
+    Key<qint32> {Window, QLatin1String("Left"), -1, TextForm::Position, &StoredSettings::left},
+    Key<qint16> {Color, QLatin1String("Red"), 255, TextForm::Digits, &StoredSettings::red},
+    Key<qint16> {Color, QLatin1String("Green"), 255, TextForm::Digits, &StoredSettings::green},
+    Key<qint16> {Color, QLatin1String("Blue"), 255, TextForm::Digits, &StoredSettings::blue},
+    Key<bool> {View, QLatin1String("WindowFront"), true, TextForm::Digits,
+               &StoredSettings::windowFront},
+    Key<bool> {Copy, QLatin1String("AutoCopy"), true, TextForm::Digits, &StoredSettings::autoCopy},
+    RecordKey {Record, QLatin1String("PicRecord1"), ColorWhite, TextForm::BlankDigits, 1},
+    RecordKey {Record, QLatin1String("PicRecord2"), ColorWhite, TextForm::BlankDigits, 2},
+    RecordKey {Record, QLatin1String("PicRecord3"), ColorWhite, TextForm::BlankDigits, 3},
+    RecordKey {Record, QLatin1String("PicRecord4"), ColorWhite, TextForm::BlankDigits, 4},
+    RecordKey {Record, QLatin1String("PicRecord5"), ColorWhite, TextForm::BlankDigits, 5},
+    RecordKey {Record, QLatin1String("PicRecord6"), ColorWhite, TextForm::BlankDigits, 6},
+    RecordKey {Record, QLatin1String("PicRecord7"), ColorWhite, TextForm::BlankDigits, 7},
+    RecordKey {Record, QLatin1String("PicRecord8"), ColorWhite, TextForm::BlankDigits, 8},
+    RecordKey {Record, QLatin1String("PicRecord9"), ColorWhite, TextForm::BlankDigits, 9},
+    RecordKey {Record, QLatin1String("PicRecord10"), ColorWhite, TextForm::BlankDigits, 10},
+};
+
+// Calls visit(key) for every key, in the table's order.
+template<typename Visit> constexpr void forEachKey(Visit visit)
+{
+    std::apply([&](const auto &...key) { (visit(key), ...); }, Keys);
 }
 
-StoredSettings fromNumbers(const Numbers &numbers)
+constexpr int slotOf(const RecordKey &key)
 {
-    StoredSettings values;
-    values.top = numbers[Top];
-    values.left = numbers[Left];
-    values.red = component(numbers[Red]);
-    values.green = component(numbers[Green]);
-    values.blue = component(numbers[Blue]);
-    values.windowFront = numbers[WindowFront] == 1;
-    values.autoCopy = numbers[AutoCopy] == 1;
-    for (int n = 0; n < StoredSettings::RecordCount; ++n) {
-        // MakeColor brings each part into 0..255: 16777216 (blue 256) is pure blue.
-        const auto stored = static_cast<ColorValue>(numbers[PicRecord1 + n]);
-        values.records[static_cast<std::size_t>(n)] = MakeColor(SplitColor(stored));
-    }
-    return values;
+    return key.slot;
 }
 
-Numbers toNumbers(const StoredSettings &values)
+template<typename T> constexpr int slotOf(const Key<T> &)
 {
-    Numbers numbers {};
-    numbers[Top] = values.top;
-    numbers[Left] = values.left;
-    numbers[Red] = values.red;
-    numbers[Green] = values.green;
-    numbers[Blue] = values.blue;
-    numbers[WindowFront] = values.windowFront ? 1 : 0;
-    numbers[AutoCopy] = values.autoCopy ? 1 : 0;
-    for (int n = 0; n < StoredSettings::RecordCount; ++n)
-        numbers[PicRecord1 + n] = values.records[static_cast<std::size_t>(n)];
-    return numbers;
+    return 0;
 }
 
-QString positionText(double twips)
+// True when the table's history keys are slots 1, 2 … RecordList::Count, each once, in order.
+constexpr bool oneKeyPerSlot()
 {
-    if (!(twips > 0) || !std::isfinite(twips))
-        return QStringLiteral("0");
-    if (twips == std::floor(twips))
-        return QString::number(twips, 'f', 0);
-    QString text = QString::number(twips, 'f', 6);
-    while (text.endsWith(u'0'))
-        text.chop(1);
-    if (text.endsWith(u'.'))
-        text.chop(1);
-    return text;
+    int next = 1;
+    bool inOrder = true;
+    forEachKey([&](const auto &key) {
+        if (const int slot = slotOf(key); slot != 0)
+            inOrder = inOrder && slot == next++;
+    });
+    return inOrder && next == RecordList::Count + 1;
 }
 
-QString valueText(Form form, double number)
+// Seven keys of the program's own and one for each history slot, each slot with its field.
+constexpr std::size_t KeyCount = 17;
+static_assert(std::tuple_size_v<decltype(Keys)> == KeyCount);
+static_assert(oneKeyPerSlot());
+static_assert(std::tuple_size_v<decltype(StoredSettings::records)> == RecordList::Count);
+
+// What the number read for a key stands for.
+qint32 fromNumber(const Key<qint32> &, qint32 twips)
+{
+    return twips;
+}
+
+qint16 fromNumber(const Key<qint16> &, qint32 component)
+{
+    return static_cast<qint16>(std::clamp(component, 0, 255));
+}
+
+// Only 1 checks: a 2 written by hand unchecks, as it always has.
+bool fromNumber(const Key<bool> &, qint32 number)
+{
+    return number == 1;
+}
+
+ColorValue fromNumber(const RecordKey &, qint32 colour)
+{
+    // MakeColor brings each part into 0..255: 16777216 (blue 256) is pure blue.
+    return MakeColor(SplitColor(colour));
+}
+
+// The number a key's value is written as: a check is 1 or 0.
+template<typename T> qint32 toNumber(T value)
+{
+    return static_cast<qint32>(value);
+}
+
+QString valueText(TextForm form, qint32 number)
 {
     switch (form) {
-    case Form::Position:
-        return positionText(number);
-    case Form::Digits:
-        return QString::number(static_cast<qint64>(number));
-    case Form::BlankDigits:
-        return u' ' + QString::number(static_cast<qint64>(number));
+    case TextForm::Position:
+        return number > 0 ? QString::number(number) : QStringLiteral("0");
+    case TextForm::Digits:
+        return QString::number(number);
+    case TextForm::BlankDigits:
+        return u' ' + QString::number(number);
     }
     return {};
 }
+
+QByteArray bytes(QLatin1String text)
+{
+    return QByteArray(text.data(), text.size());
+}
+
+constexpr QLatin1String FileName("Dapplewick.ini");
 
 // A save takes well under a second even at MaxFileSize, so a copy that holds the lock for
 // longer is stuck; the save then goes ahead without it, still replacing the file whole.
@@ -213,14 +254,14 @@ void removeStaleTemporaries(const QFileInfo &target, bool locked)
 
 } // namespace
 
-QString SettingsFile::fileName()
+StoredSettings::StoredSettings()
 {
-    return QStringLiteral("Dapplewick.ini");
+    forEachKey([this](const auto &key) { key.of(*this) = key.defaultValue; });
 }
 
 QString SettingsFile::settingsPath(const QString &folder)
 {
-    const QString beside = AppInfo::fileBeside(folder, fileName());
+    const QString beside = AppInfo::fileBeside(folder, FileName);
     const QFileInfo file(beside);
     if (file.exists() || file.isSymLink())
         return beside;
@@ -231,26 +272,26 @@ QString SettingsFile::settingsPath(const QString &folder)
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     if (config.isEmpty())
         return beside;
-    return AppInfo::fileBeside(QDir::toNativeSeparators(config), fileName());
+    return AppInfo::fileBeside(QDir::toNativeSeparators(config), FileName);
 }
 
 StoredSettings SettingsFile::load(const QString &path)
 {
+    StoredSettings values;
     // Looked at before any read: a FIFO would hold the start, a device or a huge file would
     // be read for nothing.
     const QFileInfo file(path);
     if (file.exists() && (!file.isFile() || file.size() > MaxFileSize))
-        return StoredSettings {};
+        return values;
 
     clsIniFile ini;
     ini.setPFileName(path);
-    Numbers numbers {};
-    for (std::size_t i = 0; i < Keys.size(); ++i) {
-        if (ini.pSection() != Keys[i].section)
-            ini.setPSection(Keys[i].section);
-        numbers[i] = ini.mGetLong(Keys[i].key, Keys[i].defaultValue);
-    }
-    return fromNumbers(numbers);
+    forEachKey([&](const auto &key) {
+        if (ini.pSection() != key.section)
+            ini.setPSection(key.section);
+        key.of(values) = fromNumber(key, ini.mGetLong(key.name, toNumber(key.defaultValue)));
+    });
+    return values;
 }
 
 bool SettingsFile::WriteSettings(const QString &path, const StoredSettings &values)
@@ -271,12 +312,11 @@ bool SettingsFile::WriteSettings(const QString &path, const StoredSettings &valu
     if (!isReplaceable(QFileInfo(target.absoluteFilePath())))
         return false;
 
-    const Numbers numbers = toNumbers(values);
     QList<Profile::KeyWrite> writes;
-    writes.reserve(static_cast<qsizetype>(Keys.size()));
-    for (std::size_t i = 0; i < Keys.size(); ++i) {
-        writes.append({QString(Keys[i].section).toUtf8(), QString(Keys[i].key).toUtf8(),
-                       valueText(Keys[i].form, numbers[i]).toUtf8()});
-    }
-    return Profile::writeStrings(writes, target.absoluteFilePath().toUtf8()) != 0;
+    writes.reserve(static_cast<qsizetype>(KeyCount));
+    forEachKey([&](const auto &key) {
+        writes.append({bytes(key.section), bytes(key.name),
+                       valueText(key.form, toNumber(key.of(values))).toUtf8()});
+    });
+    return Profile::writeStrings(writes, target.absoluteFilePath().toUtf8());
 }

@@ -5,13 +5,12 @@
 #include <QString>
 
 // The settings file "Dapplewick.ini": where it lies, what a start reads from it and what
-// the end of a run writes into it. Each call uses one clsIniFile for the whole file.
+// the end of a run writes into it. A load reads through one clsIniFile; a save is one batch
+// of writes.
 class SettingsFile
 {
 public:
     SettingsFile() = delete;
-
-    static QString fileName();
 
     // The largest file that is read or written as settings; anything larger is no settings
     // file of this program's.
@@ -30,7 +29,7 @@ public:
     // component by component, so that a swatch's fill and tooltip name the same colour.
     static StoredSettings load(const QString &path);
 
-    // Writes all seventeen keys, each in place where the file already has it, with one
+    // Writes every key, each in place where the file already has it, with one
     // atomic replacement of the file: a failed or killed save leaves the old file whole.
     // The save holds a lock beside the file, so that of two copies ending at once the last
     // one's settings are kept whole; it removes temporary files earlier saves left behind.

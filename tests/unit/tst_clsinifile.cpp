@@ -27,8 +27,6 @@ private Q_SLOTS:
     void setStringNullDeletesKey();
     void setStringFails_data();
     void setStringFails();
-    void splitList_data();
-    void splitList();
     void enumerations_data();
     void enumerations();
 
@@ -199,34 +197,17 @@ void TestClsIniFile::setStringFails()
     QVERIFY(!QFile::exists(ini.pFileName()));
 }
 
-void TestClsIniFile::splitList_data()
-{
-    QTest::addColumn<QString>("list");
-    QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<int>("count");
-    const QStringList untouched {u"keep1"_s, u"keep2"_s, u"keep3"_s};
-    QTest::newRow("two items") << u"a\0b\0\0"_s << QStringList {u"a"_s, u"b"_s} << 2;
-    QTest::newRow("leading NUL gives none") << u"\0a\0"_s << untouched << 0;
-    QTest::newRow("no NUL gives none") << u"abc"_s << untouched << 0;
-    QTest::newRow("empty text gives none") << QString() << untouched << 0;
-    QTest::newRow("first empty item ends the list") << u"a\0\0b\0"_s << QStringList {u"a"_s} << 1;
-    QTest::newRow("item without its NUL is dropped") << u"a\0b"_s << QStringList {u"a"_s} << 1;
-}
+namespace {
 
-void TestClsIniFile::splitList()
-{
-    QFETCH(QString, list);
-    QFETCH(QStringList, expected);
-    QFETCH(int, count);
-    // The array holds more than the list: a filled list replaces it exactly.
-    QStringList array {u"keep1"_s, u"keep2"_s, u"keep3"_s};
-    QCOMPARE(clsIniFile::mSplitList(array, list), count);
-    QCOMPARE(array, expected);
-}
+// The array a listing fills: it holds more than most lists, so that a filled list is seen to
+// replace it exactly, and an empty one to leave it.
+const QStringList Untouched {u"old1"_s, u"old2"_s, u"old3"_s};
+
+} // namespace
 
 void TestClsIniFile::enumerations_data()
 {
-    const QStringList untouched {u"old"_s};
+    const QStringList untouched = Untouched;
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("names");
     QTest::addColumn<QStringList>("expected");
@@ -237,6 +218,22 @@ void TestClsIniFile::enumerations_data()
     QTest::newRow("entries") << "[A]\nx = 1\n;c\ny=\"2\"\n[B]\nz=3\n"_ba << false
                              << QStringList {u"x=1"_s, u"y=\"2\""_s};
     QTest::newRow("no entries") << "[A]\n[B]\nz=3\n"_ba << false << untouched;
+
+    // More entries than the list's 32767 bytes hold: the list is cut two bytes short of them,
+    // the last entry inside it, and ends there.
+    QByteArray file = "[A]\n"_ba;
+    QByteArray list;
+    for (int n = 0; n < 400; ++n) {
+        const QByteArray entry
+            = "k" + QByteArray::number(n).rightJustified(4, '0') + '=' + QByteArray(94, 'x');
+        file += entry + '\n';
+        list += entry + '\0';
+    }
+    QStringList cut;
+    for (const QByteArray &item : list.first(32767 - 2).split('\0'))
+        cut << QString::fromLatin1(item);
+    QVERIFY(cut.last().size() > 0 && cut.last().size() < 100); // cut inside an entry
+    QTest::newRow("entries cut at the list's size") << file << false << cut;
 }
 
 void TestClsIniFile::enumerations()
@@ -249,10 +246,10 @@ void TestClsIniFile::enumerations()
         ini = iniWith(file);
     ini.setPFileName(path());
     ini.setPSection(u"A"_s);
-    QStringList array {u"old"_s};
+    QStringList array = Untouched;
     const qint32 count = names ? ini.mEmnumSection(array) : ini.mEnumSectionString(array);
     QCOMPARE(array, expected);
-    QCOMPARE(count, expected == QStringList {u"old"_s} ? 0 : expected.size());
+    QCOMPARE(count, expected == Untouched ? 0 : expected.size());
 }
 
 QTEST_GUILESS_MAIN(TestClsIniFile)

@@ -132,6 +132,15 @@ mode_t typeOf(const QString &path)
     return status.st_mode & S_IFMT;
 }
 
+// What keeps the program's folder from being written, root included.
+enum class Lock { None, Immutable, Mode };
+// What the program's folder holds under the settings file's name.
+enum class Beside { Nothing, File, ReadOnlyFile, Link };
+// Where the settings are kept: beside the program, or in the user's configuration folder.
+enum class Place { Beside, Config };
+// What stands under the settings file's name instead of a regular file.
+enum class NotRegular { Fifo, Folder, Device, ZeroLink, FifoLink };
+
 } // namespace
 
 class TestSettingsFile : public QObject
@@ -194,8 +203,8 @@ void TestSettingsFile::missingFileGivesDefaults()
 {
     const StoredSettings values = SettingsFile::load(path());
     QCOMPARE(describe(values), describe(StoredSettings {}));
-    QCOMPARE(values.top, -1.0);
-    QCOMPARE(values.left, -1.0);
+    QCOMPARE(values.top, -1);
+    QCOMPARE(values.left, -1);
     QCOMPARE(values.records[9], ColorWhite);
     QVERIFY(!QFile::exists(path())); // reading never creates the file
 }
@@ -308,8 +317,6 @@ void TestSettingsFile::writeValueTexts_data()
         << with([](StoredSettings &s) { s.top = -45; }) << "Top=0\n"_ba;
     QTest::newRow("negative left saved 0")
         << with([](StoredSettings &s) { s.left = -1; }) << "Left=0\n"_ba;
-    QTest::newRow("fraction of a twip")
-        << with([](StoredSettings &s) { s.left = 1234.5; }) << "Left=1234.5\n"_ba;
     QTest::newRow("black") << with([](StoredSettings &s) { s.red = s.green = s.blue = 0; })
                            << "Red=0\nGreen=0\nBlue=0\n"_ba;
     QTest::newRow("options off") << with([](StoredSettings &s) {
@@ -388,61 +395,55 @@ void TestSettingsFile::writeIntoUnwritableFolderKeepsFile()
 
 void TestSettingsFile::settingsPath_data()
 {
-    const QString config = QDir::toNativeSeparators(
-        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
     QTest::addColumn<QString>("folder"); // below the test's folder
-    QTest::addColumn<QString>("lock"); // "immutable" (root) or "mode" (root too) for exe
-    QTest::addColumn<QString>("beside"); // what exe holds: "file", "read-only file", "link"
-    QTest::addColumn<QString>("expected"); // "<dir>" is the test's folder
-    QTest::newRow("writable folder")
-        << u"exe"_s << QString() << QString() << u"<dir>/exe/Dapplewick.ini"_s;
-    QTest::newRow("trailing separator")
-        << u"exe/"_s << QString() << QString() << u"<dir>/exe/Dapplewick.ini"_s;
-    QTest::newRow("locked folder with file")
-        << u"exe"_s << u"immutable"_s << u"file"_s << u"<dir>/exe/Dapplewick.ini"_s;
-    QTest::newRow("locked folder without file")
-        << u"exe"_s << u"immutable"_s << QString() << config + u"/Dapplewick.ini"_s;
-    QTest::newRow("owner may not write the folder")
-        << u"exe"_s << u"mode"_s << QString() << config + u"/Dapplewick.ini"_s;
-    QTest::newRow("read-only file in such a folder stays")
-        << u"exe"_s << u"mode"_s << u"read-only file"_s << u"<dir>/exe/Dapplewick.ini"_s;
-    QTest::newRow("link to a missing file stays")
-        << u"exe"_s << u"mode"_s << u"link"_s << u"<dir>/exe/Dapplewick.ini"_s;
-    QTest::newRow("missing folder")
-        << u"gone"_s << QString() << QString() << config + u"/Dapplewick.ini"_s;
+    QTest::addColumn<Lock>("lock"); // on the folder exe
+    QTest::addColumn<Beside>("beside"); // what exe holds under the file's name
+    QTest::addColumn<Place>("expected");
+    // clang-format off
+    QTest::newRow("writable folder")                        << u"exe"_s  << Lock::None      << Beside::Nothing      << Place::Beside;
+    QTest::newRow("trailing separator")                     << u"exe/"_s << Lock::None      << Beside::Nothing      << Place::Beside;
+    QTest::newRow("locked folder with file")                << u"exe"_s  << Lock::Immutable << Beside::File         << Place::Beside;
+    QTest::newRow("locked folder without file")             << u"exe"_s  << Lock::Immutable << Beside::Nothing      << Place::Config;
+    QTest::newRow("owner may not write the folder")         << u"exe"_s  << Lock::Mode      << Beside::Nothing      << Place::Config;
+    QTest::newRow("read-only file in such a folder stays")  << u"exe"_s  << Lock::Mode      << Beside::ReadOnlyFile << Place::Beside;
+    QTest::newRow("link to a missing file stays")           << u"exe"_s  << Lock::Mode      << Beside::Link         << Place::Beside;
+    QTest::newRow("missing folder")                         << u"gone"_s << Lock::None      << Beside::Nothing      << Place::Config;
+    // clang-format on
 }
 
 void TestSettingsFile::settingsPath()
 {
     QFETCH(QString, folder);
-    QFETCH(QString, lock);
-    QFETCH(QString, beside);
-    QFETCH(QString, expected);
+    QFETCH(Lock, lock);
+    QFETCH(Beside, beside);
+    QFETCH(Place, expected);
     const QString exe = m_dir->filePath(u"exe"_s);
     const QString file = exe + u"/Dapplewick.ini"_s;
     QVERIFY(QDir().mkdir(exe));
-    if (beside == u"link"_s)
+    if (beside == Beside::Link)
         QVERIFY(QFile::link(m_dir->filePath(u"missing.ini"_s), file));
-    else if (!beside.isEmpty())
+    else if (beside != Beside::Nothing)
         putFile(file, "[Color]\n");
     std::optional<TemporaryPermissions> readOnlyFile;
-    if (beside == u"read-only file"_s)
+    if (beside == Beside::ReadOnlyFile)
         readOnlyFile.emplace(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    expected.replace(u"<dir>"_s, m_dir->path());
+    const QString config = QDir::toNativeSeparators(
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 
     std::optional<ReadOnlyFolder> immutable;
     std::optional<TemporaryPermissions> readOnly;
-    if (lock == u"immutable"_s) {
+    if (lock == Lock::Immutable) {
         immutable.emplace(exe);
         if (!immutable->isActive())
             QSKIP("running as root on a file system without the immutable flag");
-    } else if (lock == u"mode"_s) {
+    } else if (lock == Lock::Mode) {
         readOnly.emplace(exe,
                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
                              | QFile::ReadOther | QFile::ExeOther);
         QVERIFY(readOnly->isActive());
     }
-    QCOMPARE(SettingsFile::settingsPath(m_dir->filePath(folder)), expected);
+    QCOMPARE(SettingsFile::settingsPath(m_dir->filePath(folder)),
+             expected == Place::Beside ? file : config + u"/Dapplewick.ini"_s);
 }
 
 void TestSettingsFile::fallbackFolderCreatedOnWrite()
@@ -457,31 +458,31 @@ void TestSettingsFile::fallbackFolderCreatedOnWrite()
 
 void TestSettingsFile::noRegularFile_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("FIFO") << u"fifo"_s;
-    QTest::newRow("folder") << u"folder"_s;
-    QTest::newRow("device") << u"device"_s;
-    QTest::newRow("link to /dev/zero") << u"zero link"_s;
-    QTest::newRow("link to a FIFO") << u"fifo link"_s;
+    QTest::addColumn<NotRegular>("kind");
+    QTest::newRow("FIFO") << NotRegular::Fifo;
+    QTest::newRow("folder") << NotRegular::Folder;
+    QTest::newRow("device") << NotRegular::Device;
+    QTest::newRow("link to /dev/zero") << NotRegular::ZeroLink;
+    QTest::newRow("link to a FIFO") << NotRegular::FifoLink;
 }
 
 void TestSettingsFile::noRegularFile()
 {
-    QFETCH(QString, kind);
+    QFETCH(NotRegular, kind);
     const QByteArray native = QFile::encodeName(path());
     const QString fifo = m_dir->filePath(u"fifo"_s);
     mode_t type = S_IFLNK;
-    if (kind == u"fifo"_s) {
+    if (kind == NotRegular::Fifo) {
         QCOMPARE(::mkfifo(native.constData(), 0644), 0);
         type = S_IFIFO;
-    } else if (kind == u"folder"_s) {
+    } else if (kind == NotRegular::Folder) {
         QVERIFY(QDir().mkdir(path()));
         type = S_IFDIR;
-    } else if (kind == u"device"_s) {
+    } else if (kind == NotRegular::Device) {
         if (::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
             QSKIP("no permission to make a device node");
         type = S_IFCHR;
-    } else if (kind == u"zero link"_s) {
+    } else if (kind == NotRegular::ZeroLink) {
         // Root could replace a device by mistake: it gets a zero device of its own.
         const QString zero = m_dir->filePath(u"zero"_s);
         const bool own
@@ -508,7 +509,7 @@ void TestSettingsFile::noRegularFile()
 
     QCOMPARE(typeOf(path()), type);
     QCOMPARE(entriesOf(m_dir->path()), before);
-    if (kind == u"fifo link"_s)
+    if (kind == NotRegular::FifoLink)
         QCOMPARE(typeOf(fifo), mode_t(S_IFIFO));
 }
 
@@ -530,9 +531,12 @@ void TestSettingsFile::fileSizeLimit()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.write("[Color]\nRed=1\n;") > 0);
         QVERIFY(file.resize(size));
+        // An hour back, so that a write now shows in the time whatever the file system's grain.
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                 QFileDevice::FileModificationTime));
     }
     const QDateTime modified = QFileInfo(path()).lastModified();
-    QThread::msleep(10);
+    QVERIFY(modified < QDateTime::currentDateTime().addSecs(-1800));
 
     QElapsedTimer timer;
     timer.start();
@@ -714,6 +718,7 @@ void TestSettingsFile::heldLockDelaysSave()
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {u"--child-save"_s, path(), u"2"_s});
     QVERIFY(child.waitForStarted());
+    // Nothing to wait for: a save that did not wait for the lock would be done in this time.
     QThread::msleep(800);
     QCOMPARE(fileText(path()), before); // waiting for the lock
     lock.unlock();

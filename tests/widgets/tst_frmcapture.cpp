@@ -253,20 +253,29 @@ void TestFrmCapture::moveRepaintsOnlyReadout()
     };
 
     frmCapture overlay(ToolPictureRect, SBarRect, makePicture());
+    PaintRecorder recorder;
+    recorder.overlay = &overlay;
+    // The controls are watched from before the overlay shows, so that its first paint is seen.
+    // The overlay itself only once open: the frozen picture paints it through a filter of its
+    // own that takes the event, and a filter installed later sees the event first.
+    const QList<QWidget *> controls
+        = {overlay.PicCapture(), overlay.labRGB(), overlay.labHEX(), overlay.magnifier()};
+    for (QWidget *w : controls)
+        w->installEventFilter(&recorder);
     runOverlay(overlay, [&](frmCapture *o) {
-        QTest::qWait(50); // the first, full paint
-        PaintRecorder recorder;
-        recorder.overlay = o;
-        const QList<QWidget *> watched
-            = {o, o->PicCapture(), o->labRGB(), o->labHEX(), o->magnifier()};
-        for (QWidget *w : watched)
-            w->installEventFilter(&recorder);
+        // The paints of the showing: the first reaches the controls after the overlay's own, in
+        // one pass; what it queued (a second pass) is delivered before the overlay is watched.
+        QTRY_VERIFY(recorder.readoutPaints > 0);
+        QCoreApplication::sendPostedEvents();
+        o->installEventFilter(&recorder);
+        recorder.readoutPaints = 0;
         // The magnifier's old and new places may be repainted, nothing else of the overlay.
         QTest::mouseMove(o, centre(BlackBlock));
         QRegion readout = o->magnifier()->geometry();
         QTest::mouseMove(o, centre(VioletBlock));
         readout += o->magnifier()->geometry();
         QTRY_VERIFY(recorder.readoutPaints >= 4);
+        // Nothing to wait for: a stray paint of the whole overlay would come in this time.
         QTest::qWait(20);
         readout += QRegion(o->PicCapture()->geometry()) + o->labRGB()->geometry()
             + o->labHEX()->geometry();
@@ -464,21 +473,12 @@ void TestFrmCapture::magnifierShowsPixelsAround()
 
 void TestFrmCapture::pictureSharedAndReleased()
 {
-    frmCapture overlay(ToolPictureRect, SBarRect, makePicture());
-    qint64 openKey = 0;
-    runOverlay(overlay, [&](frmCapture *o) {
-        QVERIFY(!o->snapshot().isNull());
-        openKey = o->snapshot().cacheKey();
-    });
-    QVERIFY(openKey != 0);
-    QVERIFY(overlay.snapshot().isNull());
-
-    // The injected picture is shown, not a copy of it: one frame while the overlay is open.
+    // The injected picture is shown, not a copy of it: while the overlay is open it shares the
+    // caller's one frame, and once it has closed it holds nothing of it.
     const QImage picture = makePicture();
-    frmCapture second(ToolPictureRect, SBarRect, picture);
-    runOverlay(second,
-               [&](frmCapture *o) { QCOMPARE(o->snapshot().constBits(), picture.constBits()); });
-    QVERIFY(second.snapshot().isNull());
+    frmCapture overlay(ToolPictureRect, SBarRect, picture);
+    runOverlay(overlay, [&](frmCapture *) { QVERIFY(!picture.isDetached()); });
+    QVERIFY(picture.isDetached());
 }
 
 void TestFrmCapture::readoutHidesStatusText()

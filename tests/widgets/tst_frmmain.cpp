@@ -40,6 +40,24 @@ struct Colour
     int red, green, blue;
 };
 
+// An item of a menu: the window's command it is (none for a separator), its object name, and
+// for a command its text, shortcut and whether it is checkable.
+struct MenuItem
+{
+    QAction *(frmMain::*command)() const;
+    const char *name;
+    const char16_t *text;
+    const char *shortcut = "";
+    bool checkable = false;
+};
+using MenuItems = QList<MenuItem>;
+
+// The three ways to the copy command.
+enum class CopyRoute { Menu, Shortcut, Button };
+
+// What stands beside the program under the readme's name.
+enum class Beside { Nothing, File, Folder };
+
 // What is wrong with a sunken box as drawn at box in shot, or nothing: along every side, at
 // every point between the corners, one of the border's two lines must differ from the fill, or
 // that stretch of the frame vanishes into it; inside the border every pixel not under a child
@@ -75,6 +93,39 @@ QString frameFault(const QImage &shot, const QRect &box, const QColor &fill,
     }
     return {};
 }
+
+// The window's refreshes as they show outside it. With auto-copy on, every refresh clears the
+// clipboard and puts its hex text there, also for a colour that did not change; each copy is
+// one refresh. Kept for each: the text copied and what the status bar's second panel showed.
+class Refreshes
+{
+public:
+    explicit Refreshes(const frmMain *window)
+        : m_connection(QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
+                                        [this, window] { seen(window); }))
+    {
+    }
+    ~Refreshes() { QObject::disconnect(m_connection); }
+    Refreshes(const Refreshes &) = delete;
+    Refreshes &operator=(const Refreshes &) = delete;
+
+    qsizetype count() const { return copied.size(); }
+
+    QStringList copied;
+    QStringList shown;
+
+private:
+    void seen(const frmMain *window)
+    {
+        const QString text = QGuiApplication::clipboard()->text();
+        if (text.isEmpty())
+            return; // the clearing before a copy
+        copied << text;
+        shown << window->SBar()->panelText(2);
+    }
+
+    QMetaObject::Connection m_connection;
+};
 
 } // namespace
 
@@ -247,6 +298,16 @@ void TestFrmMain::storedPlace()
         QVERIFY(screen.contains(window.frameGeometry()));
         QVERIFY(qAbs(place.x() - (screen.width() - window.frameGeometry().width()) / 2) <= 1);
     }
+
+    // Saved as whole twips of the frame's place, a place above the screen as 0; a place kept
+    // on the screen is written back as it was read.
+    window.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    const QString expected = QStringLiteral("[Window]\nTop=%1\nLeft=%2\n")
+                                 .arg(qMax(0, place.y() * 15))
+                                 .arg(place.x() * 15);
+    QVERIFY2(saved.startsWith(expected.toLatin1()), saved.constData());
 }
 
 void TestFrmMain::cleanup()
@@ -299,7 +360,6 @@ void TestFrmMain::colorChange()
     QFETCH(QString, hex);
     setBars({red, green, blue});
     m_window->ColorChange();
-    QCOMPARE(m_window->backColor(), value);
     QCOMPARE(m_window->ToolPicture()->fillColor(), value);
     QCOMPARE(m_window->SBar()->panelText(1), rgb);
     QCOMPARE(m_window->SBar()->panelText(2), hex);
@@ -315,7 +375,7 @@ void TestFrmMain::arrowStepCopiesWithAutoCopy()
 {
     setBars({0, 15, 0});
     m_window->mnu_edit_autocopy()->setChecked(true);
-    QSignalSpy refreshes(m_window, &frmMain::colorChanged);
+    const Refreshes refreshes(m_window);
     m_window->Scroll_Green()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QCOMPARE(refreshes.count(), 1);
     QCOMPARE(m_window->SBar()->panelText(2), QStringLiteral("#001000"));
@@ -340,7 +400,8 @@ void TestFrmMain::autoCopyOffLeavesClipboard()
 void TestFrmMain::sameValueRaisesNothing()
 {
     setBars({10, 20, 30});
-    QSignalSpy refreshes(m_window, &frmMain::colorChanged);
+    m_window->mnu_edit_autocopy()->setChecked(true);
+    const Refreshes refreshes(m_window);
     m_window->Scroll_Blue()->setValue(30);
     QCOMPARE(refreshes.count(), 0);
 }
@@ -348,11 +409,10 @@ void TestFrmMain::sameValueRaisesNothing()
 void TestFrmMain::threeBarsGiveFourRefreshes()
 {
     setBars({0, 0, 0});
-    QStringList seen;
-    connect(m_window, &frmMain::colorChanged, this,
-            [&] { seen << m_window->SBar()->panelText(2); });
+    m_window->mnu_edit_autocopy()->setChecked(true);
+    const Refreshes refreshes(m_window);
     m_window->applyColour(MakeColor(10, 20, 30), frmMain::BarOrder::RedGreenBlue);
-    QCOMPARE(seen,
+    QCOMPARE(refreshes.shown,
              (QStringList {QStringLiteral("#0A0000"), QStringLiteral("#0A1400"),
                            QStringLiteral("#0A141E"), QStringLiteral("#0A141E")}));
 }
@@ -360,7 +420,8 @@ void TestFrmMain::threeBarsGiveFourRefreshes()
 void TestFrmMain::draggedThumbRefreshesOnRelease()
 {
     setBars({0, 0, 0});
-    QSignalSpy refreshes(m_window, &frmMain::colorChanged);
+    m_window->mnu_edit_autocopy()->setChecked(true);
+    const Refreshes refreshes(m_window);
     QScrollBar *bar = m_window->Scroll_Red();
     bar->setSliderDown(true);
     for (int position = 1; position <= 200; position += 20)
@@ -420,7 +481,7 @@ void TestFrmMain::scrollKeys()
     scroll->setFocus(Qt::TabFocusReason);
     QVERIFY(scroll->hasFocus());
 
-    QSignalSpy refreshes(m_window, &frmMain::colorChanged);
+    const Refreshes refreshes(m_window);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     values[std::size_t(bar)] = expected;
     for (std::size_t i = 0; i < bars.size(); ++i)
@@ -454,41 +515,40 @@ void TestFrmMain::recallOrderAndRefreshes()
     // Green is already 0: only the bars that change refresh, then the caller's own refresh.
     setBars({0, 0, 0});
     m_window->mnu_edit_autocopy()->setChecked(true);
-    QStringList copied;
-    connect(m_window, &frmMain::colorChanged, this,
-            [&] { copied << QGuiApplication::clipboard()->text(); });
+    const Refreshes refreshes(m_window);
     m_window->applyColour(MakeColor(10, 0, 255),
                           blueFirst ? frmMain::BarOrder::BlueGreenRed
                                     : frmMain::BarOrder::RedGreenBlue);
-    QCOMPARE(copied, expected);
+    QCOMPARE(refreshes.copied, expected);
 }
 
 void TestFrmMain::menus_data()
 {
     QTest::addColumn<QString>("menu");
-    QTest::addColumn<QStringList>("items");
-    QTest::newRow("file") << QStringLiteral(u"ﾌｧｲﾙ(&F)")
-                          << QStringList {QStringLiteral("mnu_file_recordclear=履歴ｸﾘｱ(&C)"),
-                                          QStringLiteral("mnu_file_null1=-"),
-                                          QStringLiteral("mnu_file_end=終了(&E)")};
-    QTest::newRow("view") << QStringLiteral(
-        u"表示(&V)") << QStringList {QStringLiteral("mnu_view_front=常に手前に表示(&F) [check]")};
-    QTest::newRow("edit") << QStringLiteral(u"編集(&E)")
-                          << QStringList {
-                                 QStringLiteral("mnu_edit_capture=画面上の色を取得(&C)"),
-                                 QStringLiteral("mnu_edit_select=ﾀﾞｲｱﾛｸﾞで色を選択(&D)"),
-                                 QStringLiteral("mnu_edit_null1=-"),
-                                 QStringLiteral("mnu_edit_copy=ｺﾋﾟｰ(&C) Ctrl+C"),
-                                 QStringLiteral("mnu_edit_null2=-"),
-                                 QStringLiteral("mnu_edit_autocopy=自動的にｺﾋﾟｰする(&A) [check]")};
-    QTest::newRow("help") << QStringLiteral(u"ﾍﾙﾌﾟ(&H)")
-                          << QStringList {QStringLiteral("mnu_help_help=ReadMeを表示(&R)")};
+    QTest::addColumn<MenuItems>("items");
+    // clang-format off
+    QTest::newRow("file") << QStringLiteral(u"ﾌｧｲﾙ(&F)") << MenuItems {
+        {&frmMain::mnu_file_recordclear, "mnu_file_recordclear", u"履歴ｸﾘｱ(&C)"},
+        {nullptr,                        "mnu_file_null1",       u""},
+        {&frmMain::mnu_file_end,         "mnu_file_end",         u"終了(&E)"}};
+    QTest::newRow("view") << QStringLiteral(u"表示(&V)") << MenuItems {
+        {&frmMain::mnu_view_front,       "mnu_view_front",       u"常に手前に表示(&F)", "", true}};
+    QTest::newRow("edit") << QStringLiteral(u"編集(&E)") << MenuItems {
+        {&frmMain::mnu_edit_capture,     "mnu_edit_capture",     u"画面上の色を取得(&C)"},
+        {&frmMain::mnu_edit_select,      "mnu_edit_select",      u"ﾀﾞｲｱﾛｸﾞで色を選択(&D)"},
+        {nullptr,                        "mnu_edit_null1",       u""},
+        {&frmMain::mnu_edit_copy,        "mnu_edit_copy",        u"ｺﾋﾟｰ(&C)", "Ctrl+C"},
+        {nullptr,                        "mnu_edit_null2",       u""},
+        {&frmMain::mnu_edit_autocopy,    "mnu_edit_autocopy",    u"自動的にｺﾋﾟｰする(&A)", "", true}};
+    QTest::newRow("help") << QStringLiteral(u"ﾍﾙﾌﾟ(&H)") << MenuItems {
+        {&frmMain::mnu_help_help,        "mnu_help_help",        u"ReadMeを表示(&R)"}};
+    // clang-format on
 }
 
 void TestFrmMain::menus()
 {
     QFETCH(QString, menu);
-    QFETCH(QStringList, items);
+    QFETCH(MenuItems, items);
     QStringList titles;
     QMenu *found = nullptr;
     for (QAction *action : m_window->menuBar()->actions()) {
@@ -500,18 +560,23 @@ void TestFrmMain::menus()
              (QStringList {QStringLiteral(u"ﾌｧｲﾙ(&F)"), QStringLiteral(u"表示(&V)"),
                            QStringLiteral(u"編集(&E)"), QStringLiteral(u"ﾍﾙﾌﾟ(&H)")}));
     QVERIFY(found);
-    QStringList actual;
-    for (QAction *action : found->actions()) {
+    const QList<QAction *> actions = found->actions();
+    QCOMPARE(actions.size(), items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const MenuItem &item = items[i];
+        const QAction *action = actions[i];
         QVERIFY(action->isEnabled() && action->isVisible());
-        QString line = action->objectName() + u'='
-            + (action->isSeparator() ? QStringLiteral("-") : action->text());
-        if (!action->shortcut().isEmpty())
-            line += u' ' + action->shortcut().toString(QKeySequence::PortableText);
-        if (action->isCheckable())
-            line += QStringLiteral(" [check]");
-        actual << line;
+        QCOMPARE(action->objectName(), QLatin1String(item.name));
+        QCOMPARE(action->isSeparator(), item.command == nullptr);
+        if (item.command) {
+            // The window's own command, the one the toolbar and the tests reach it by.
+            QCOMPARE(action, (m_window->*item.command)());
+            QCOMPARE(action->text(), QString::fromUtf16(item.text));
+        }
+        QCOMPARE(action->shortcut().toString(QKeySequence::PortableText),
+                 QLatin1String(item.shortcut));
+        QCOMPARE(action->isCheckable(), item.checkable);
     }
-    QCOMPARE(actual, items);
 }
 
 void TestFrmMain::toolbarButtons()
@@ -620,27 +685,31 @@ public Q_SLOTS:
 
 void TestFrmMain::copyRoutesAgree_data()
 {
-    QTest::addColumn<QString>("route");
-    QTest::newRow("menu item") << QStringLiteral("menu");
-    QTest::newRow("Ctrl+C") << QStringLiteral("shortcut");
-    QTest::newRow("toolbar button") << QStringLiteral("button");
+    QTest::addColumn<CopyRoute>("route");
+    QTest::newRow("menu item") << CopyRoute::Menu;
+    QTest::newRow("Ctrl+C") << CopyRoute::Shortcut;
+    QTest::newRow("toolbar button") << CopyRoute::Button;
 }
 
 void TestFrmMain::copyRoutesAgree()
 {
-    QFETCH(QString, route);
+    QFETCH(CopyRoute, route);
     setBars({10, 0, 255});
     m_window->ColorChange();
     QSignalSpy pushes(m_window->records(), &RecordList::recordChanged);
-    if (route == QLatin1String("menu")) {
+    switch (route) {
+    case CopyRoute::Menu:
         m_window->mnu_edit_copy()->trigger();
-    } else if (route == QLatin1String("shortcut")) {
+        break;
+    case CopyRoute::Shortcut:
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window));
         QTest::keyClick(m_window, Qt::Key_C, Qt::ControlModifier);
-    } else {
+        break;
+    case CopyRoute::Button:
         QTest::mouseClick(m_window->Toolbar1()->widgetForAction(m_window->mnu_edit_copy()),
                           Qt::LeftButton);
+        break;
     }
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("#0A00FF"));
     QCOMPARE(pushes.count(), RecordList::Count);
@@ -672,7 +741,7 @@ void TestFrmMain::recallOfCurrentColourRefreshesOnce()
     m_window->mnu_edit_copy()->trigger();
     m_window->mnu_edit_autocopy()->setChecked(true);
     QGuiApplication::clipboard()->setText(QStringLiteral("elsewhere"));
-    QSignalSpy refreshes(m_window, &frmMain::colorChanged);
+    const Refreshes refreshes(m_window);
     QSignalSpy pushes(m_window->records(), &RecordList::recordChanged);
     QTest::mouseClick(m_window->picRecord(1), Qt::LeftButton);
     QCOMPARE(refreshes.count(), 1);
@@ -759,7 +828,7 @@ void TestFrmMain::dialogColour()
     setBars({1, 2, 3});
     m_window->mnu_edit_autocopy()->setChecked(true);
     QGuiApplication::clipboard()->setText(QStringLiteral("elsewhere"));
-    QSignalSpy spy(m_window, &frmMain::colorChanged);
+    const Refreshes spy(m_window);
     QSignalSpy pushes(m_window->records(), &RecordList::recordChanged);
     ModalAnswer<QColorDialog> answer([ok, choice](QColorDialog *dialog) {
         for (int i = 0; i < QColorDialog::customCount(); ++i)
@@ -777,26 +846,26 @@ void TestFrmMain::dialogColour()
 
 void TestFrmMain::readme_data()
 {
-    QTest::addColumn<QString>("beside");
-    QTest::newRow("file opens") << QStringLiteral("file");
-    QTest::newRow("missing says so") << QString();
-    QTest::newRow("a folder of that name is missing") << QStringLiteral("folder");
+    QTest::addColumn<Beside>("beside");
+    QTest::newRow("file opens") << Beside::File;
+    QTest::newRow("missing says so") << Beside::Nothing;
+    QTest::newRow("a folder of that name is missing") << Beside::Folder;
 }
 
 void TestFrmMain::readme()
 {
-    QFETCH(QString, beside);
+    QFETCH(Beside, beside);
     const QString path = QDir(m_dir->path()).filePath(QStringLiteral("readme.txt"));
-    if (beside == QLatin1String("file")) {
+    if (beside == Beside::File) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-    } else if (beside == QLatin1String("folder")) {
+    } else if (beside == Beside::Folder) {
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("readme.txt")));
     }
     OpenRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     std::optional<ModalAnswer<QMessageBox>> answer;
-    if (beside != QLatin1String("file")) {
+    if (beside != Beside::File) {
         answer.emplace([](QMessageBox *box) {
             QCOMPARE(box->windowTitle(), QStringLiteral(u"ﾍﾙﾌﾟ"));
             QCOMPARE(box->text(), QStringLiteral(u"ReadMeが存在しません。"));
@@ -807,7 +876,7 @@ void TestFrmMain::readme()
     }
     m_window->mnu_help_help()->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    if (beside == QLatin1String("file")) {
+    if (beside == Beside::File) {
         QCOMPARE(recorder.urls, QList<QUrl> {QUrl::fromLocalFile(path)});
     } else {
         QVERIFY(answer->answered());
@@ -850,10 +919,11 @@ void TestFrmMain::sunkenFrames()
         shot = own.grab().toImage();
         rect = own.rect();
     } else {
-        if (box == QLatin1String("ToolPicture"))
-            m_window->applyColour(fromQColor(fill), frmMain::BarOrder::RedGreenBlue);
         auto *picture = m_window->findChild<PictureBox *>(box);
         QVERIFY(picture);
+        // The swatch shows the current colour; the others are filled as they start.
+        if (picture == m_window->ToolPicture())
+            m_window->applyColour(fromQColor(fill), frmMain::BarOrder::RedGreenBlue);
         QCOMPARE(picture->fillColor(), fromQColor(fill));
         children = picture->childrenRegion();
         shot = m_window->centralWidget()->grab().toImage();
