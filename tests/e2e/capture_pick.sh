@@ -8,49 +8,27 @@
 # always-on-top on, the window leaves the top layer while the overlay is open and returns after.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=lifetime_lib.sh
+source "$(dirname "$0")/lifetime_lib.sh"
 e2e_init "$@"
 e2e_start_x
 ROOT="10 0 255"
 e2e__x xsetroot -solid '#0a00ff' || e2e_fatal "xsetroot failed"
 e2e_start_app
 
-BG_LEFT=(8 120) # the window's background, left of the bands (250 x 205 area at 96 dpi)
-read -r SCREEN_W SCREEN_H < <(e2e__x xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
-OVERLAY=
-
-# The overlay: a visible window of the program that covers the whole screen.
-find_overlay()
-{
-    local wid x y w h
-    for wid in $(e2e__x xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null); do
-        [[ $wid == "$E2E_WID" ]] && continue
-        read -r x y w h < <(e2e_geometry "$wid") || continue
-        if [[ "$x $y $w $h" == "0 0 $SCREEN_W $SCREEN_H" ]]; then
-            OVERLAY=$wid
-            return 0
-        fi
-    done
-    return 1
-}
-
-overlay_gone() { ! e2e__x xwininfo -id "$OVERLAY" 2>/dev/null | grep -q 'IsViewable'; }
-
-# start_capture: the toolbar's pipette button (the first button, after an 8-pixel gap), then
-# wait for the overlay.
-CAPTURE_BUTTON=(20 11)
+# start_capture: the toolbar's pipette button, then wait for the overlay.
 start_capture()
 {
-    OVERLAY=
-    e2e_click_area "${CAPTURE_BUTTON[@]}"
-    e2e_wait_for 10 find_overlay || e2e_fatal "no overlay covered the screen"
-    e2e_log "overlay $OVERLAY"
+    e2e_click_area "${PIPETTE[@]}"
+    e2e_wait_for 10 e2e_find_overlay || e2e_fatal "no overlay covered the screen"
+    e2e_log "overlay $E2E_OVERLAY"
 }
 
 # click_overlay X Y BUTTON: a press on the overlay, which closes it.
 click_overlay()
 {
     e2e_click "$1" "$2" "$3"
-    e2e_expect e2e_wait_for 5 overlay_gone
+    e2e_expect e2e_wait_for 5 e2e_overlay_gone
 }
 
 window_colour() { e2e_wait_area_pixel "${BG_LEFT[@]}" "$1" 3; }
@@ -62,7 +40,7 @@ e2e_expect_eq "#FFFFFF" "$(e2e_wait_clipboard '#FFFFFF' 3)" "auto-copy on at sta
 # The overlay: the whole screen, out of the window manager's hands (so out of the task bar
 # too), showing the screen as it was.
 start_capture
-e2e_expect grep -q 'Override Redirect State: yes' < <(e2e__x xwininfo -id "$OVERLAY")
+e2e_expect grep -q 'Override Redirect State: yes' < <(e2e__x xwininfo -id "$E2E_OVERLAY")
 e2e_expect_eq "$ROOT" "$(e2e_pixel 5 5)" "overlay shows the root colour"
 e2e_expect_eq "255 255 255" "$(e2e_area_pixel "${BG_LEFT[@]}")" "overlay shows the window where it was"
 
@@ -76,35 +54,30 @@ e2e_expect_eq "#0A00FF" "$(e2e_wait_clipboard '#0A00FF' 3)" "clipboard after the
 start_capture
 e2e_expect_eq "0 255 0" "$(e2e_pixel 5 5)" "a new capture shows the screen as it is now"
 click_overlay 5 5 3
-sleep 0.3
+sleep 0.3 # nothing to wait for: a wrong pick would show in this time
 e2e_expect_eq "$ROOT" "$(e2e_area_pixel "${BG_LEFT[@]}")" "window after the right click"
 e2e_expect_eq "#0A00FF" "$(e2e_clipboard)" "clipboard after the right click"
 
 # The pixel under the pointer exactly: the window's left edge, beside the window manager's frame.
 read -r ax ay < <(e2e_area_origin)
-edge=$(e2e_pixel "$ax" $((ay + 120)))
-beside=$(e2e_pixel $((ax - 1)) $((ay + 120)))
+edge_y=$((ay + BG_LEFT[1]))
+edge=$(e2e_pixel "$ax" "$edge_y")
+beside=$(e2e_pixel $((ax - 1)) "$edge_y")
 if [[ $edge != "$beside" ]]; then
     start_capture
-    click_overlay "$ax" $((ay + 120)) 1
+    click_overlay "$ax" "$edge_y" 1
     e2e_expect_eq "$edge" "$(window_colour "$edge")" "the pixel at the pointer, not its neighbour"
 else
     e2e_log "note: the window's edge and its frame look alike; exact-pixel check left out"
 fi
 
 # Always on top (on at a first start; 表示(&V), 常に手前に表示(&F) switches it).
-above() { e2e_wm_state | grep -q _NET_WM_STATE_ABOVE; }
-if ! above; then
-    e2e_activate
-    e2e_key alt+v
-    sleep 0.3
-    e2e_key f
-fi
-e2e_expect e2e_wait_for 5 above
+lt_above || lt_menu alt+v f
+e2e_expect e2e_wait_for 5 lt_above
 start_capture
 e2e_expect_eq "" "$(e2e_wm_state | grep -o _NET_WM_STATE_ABOVE)" "not above others while the overlay is open"
 click_overlay 5 5 3
-e2e_expect e2e_wait_for 5 above
+e2e_expect e2e_wait_for 5 lt_above
 
 e2e_expect e2e_close_app 10
 e2e_expect_eq 0 "$E2E_EXIT_STATUS" "exit status after close"

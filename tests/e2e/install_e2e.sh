@@ -8,6 +8,8 @@
 #   install_e2e.sh BUILD_FOLDER PROGRAM PIXEL_HELPER
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/e2e/lifetime_lib.sh
+source "$(dirname "$0")/lifetime_lib.sh"
 # shellcheck source=tests/e2e/install_lib.sh
 source "$(dirname "$0")/install_lib.sh"
 build=${1:?build folder}
@@ -100,8 +102,6 @@ e2e_expect_eq "$(desktop_value "$prefix/share/applications/dapplewick.desktop" S
     "$(sed 's/.*, "\(.*\)"/\1/' <<<"$wm_class")" "StartupWMClass matches the window's class"
 
 # Two steps of the green scroll bar's left arrow: white becomes 255 253 255.
-GREEN_LEFT=(46 119)
-BG_LEFT=(8 120)
 e2e_expect_eq "255 255 255" "$(e2e_wait_area_pixel "${BG_LEFT[@]}" "255 255 255" 5)" "first start: white"
 e2e_click_area "${GREEN_LEFT[@]}"
 e2e_click_area "${GREEN_LEFT[@]}"
@@ -122,10 +122,7 @@ e2e_expect_eq "255 253 255" "$(e2e_wait_area_pixel "${BG_LEFT[@]}" "255 253 255"
 
 # ﾍﾙﾌﾟ(&H) -> ReadMeを表示(&R): no readme beside the installed executable, so the one in
 # share/doc goes to the opener.
-e2e_activate
-e2e_key alt+h
-sleep 0.3
-e2e_key r
+lt_menu alt+h r
 e2e_wait_for 5 test -s "$opened"
 e2e_expect_eq "file://$prefix/share/doc/dapplewick/readme.txt" "$(head -n1 "$opened" 2>/dev/null)" \
     "document handed to xdg-open"

@@ -9,15 +9,20 @@
 #   e2e_init "$@"             # $1 = program, $2 = e2e_pixel helper (both given by ctest)
 #   e2e_start_x               # Xvfb + openbox; exits 77 (skip) only when Xvfb cannot start
 #   e2e_start_app             # copy into $E2E_APPDIR, start, wait for the window ($E2E_WID)
-#   e2e_expect_eq "255 255 255" "$(e2e_area_pixel 8 120)" "background"
+#   e2e_expect_eq "255 255 255" "$(e2e_area_pixel "${BG_LEFT[@]}")" "background"
 #   e2e_done                  # prints the result and exits 0 (failures exit 1 on the spot)
 #
 # Everything it starts is stopped and its temporary folder removed when the script ends,
 # however it ends. Every wait is bounded; no helper can hang a test.
 #
+# The places of the window's controls are named in controls.sh, sourced here: "${BG_LEFT[@]}"
+# and the like at a scale of 1; at another (e2e_set_layout_dpi) e2e_click_control NAME,
+# e2e_control_pixel NAME and e2e_px turn them into device pixels.
+#
 # Knobs (environment): E2E_SCREEN (1024x768x24), E2E_DPI (96), E2E_TIMEOUT (seconds for one
-# wait, 20), E2E_AREA_HEIGHT (height of the client area below the menu bar, 205),
-# E2E_KEEP_TMP=1 keeps the temporary folder for a look afterwards.
+# wait, 20), E2E_AREA_HEIGHT (height of the client area below the menu bar, AREA_HEIGHT),
+# E2E_LAYOUT_DPI (the dpi the program lays out at, 96), E2E_KEEP_TMP=1 keeps the temporary
+# folder for a look afterwards.
 #
 # For other desktops than one plain monitor at 96 dpi (all off unless set):
 #   E2E_MONITORS="1920x1080+0+0 1920x1080+1920+0"  splits the screen into RandR monitors
@@ -30,10 +35,13 @@
 #       nothing of the machine's own setup can scale the program.
 # e2e_spawn starts another X client (a window of someone else's) that is stopped with the rest.
 
+# shellcheck source=tests/e2e/controls.sh
+source "$(dirname "${BASH_SOURCE[0]}")/controls.sh"
+
 E2E_SCREEN=${E2E_SCREEN:-1024x768x24}
 E2E_DPI=${E2E_DPI:-96}
 E2E_TIMEOUT=${E2E_TIMEOUT:-20}
-E2E_AREA_HEIGHT=${E2E_AREA_HEIGHT:-205}
+E2E_AREA_HEIGHT=${E2E_AREA_HEIGHT:-$AREA_HEIGHT}
 # The program's version (ctest passes it from project()), for checks of its caption.
 E2E_VERSION=${E2E_VERSION:-}
 E2E_MONITORS=${E2E_MONITORS:-}
@@ -268,6 +276,15 @@ e2e_set_xft_dpi()
     e2e_log "Xft.dpi $1"
 }
 
+# e2e_set_layout_dpi DPI: programs started after lay out at DPI (Xft.dpi, which Qt scales by
+# with E2E_QT_SCALING=1); the points of controls.sh and the area's height follow.
+e2e_set_layout_dpi()
+{
+    e2e_set_xft_dpi "$1"
+    E2E_LAYOUT_DPI=$1
+    E2E_AREA_HEIGHT=$(e2e_px "$AREA_HEIGHT")
+}
+
 # e2e_spawn COMMAND...: starts COMMAND in the background, its output in the temporary folder;
 # its pid is left in E2E_SPAWNED_PID. It is stopped when the script ends.
 e2e_spawn()
@@ -419,6 +436,30 @@ e2e_area_origin()
     echo "$x $((y + h - E2E_AREA_HEIGHT))"
 }
 
+# e2e_find_overlay: the program's visible window other than its main window that covers the
+# whole screen (the pick's overlay), left in E2E_OVERLAY; false while there is none.
+E2E_OVERLAY=
+E2E__SCREEN_SIZE=
+e2e_find_overlay()
+{
+    local wid x y w h
+    E2E_OVERLAY=
+    [[ -n $E2E__SCREEN_SIZE ]] \
+        || E2E__SCREEN_SIZE=$(e2e__x xdpyinfo | awk '/dimensions:/ { sub(/x/, " ", $2); print $2 }')
+    for wid in $(e2e__x xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null); do
+        [[ $wid == "$E2E_WID" ]] && continue
+        read -r x y w h < <(e2e_geometry "$wid") || continue
+        if [[ "$x $y $w $h" == "0 0 $E2E__SCREEN_SIZE" ]]; then
+            E2E_OVERLAY=$wid
+            return 0
+        fi
+    done
+    return 1
+}
+
+# e2e_overlay_gone: the overlay e2e_find_overlay found is no longer viewable.
+e2e_overlay_gone() { ! e2e__x xwininfo -id "$E2E_OVERLAY" 2>/dev/null | grep -q 'IsViewable'; }
+
 e2e_wm_state() { e2e__x xprop -id "${1:-$E2E_WID}" _NET_WM_STATE; }
 
 # e2e_pixel X Y: "R G B" at a screen point.
@@ -438,6 +479,15 @@ e2e_area_pixel()
     local ox oy
     read -r ox oy < <(e2e_area_origin) || return 1
     e2e_pixel $((ox + $1)) $((oy + $2))
+}
+
+# e2e_control_pixel NAME: e2e_area_pixel at a point of controls.sh, in device pixels at
+# E2E_LAYOUT_DPI.
+e2e_control_pixel()
+{
+    local x y
+    read -r x y < <(e2e_point "$1")
+    e2e_area_pixel "$x" "$y"
 }
 
 # e2e_grab X Y W H FILE: the screen rectangle as PNG.
@@ -514,6 +564,15 @@ e2e_click_area()
     local ox oy
     read -r ox oy < <(e2e_area_origin) || return 1
     e2e_click $((ox + $1)) $((oy + $2)) "${3:-1}"
+}
+
+# e2e_click_control NAME [BUTTON]: e2e_click_area at a point of controls.sh, in device pixels
+# at E2E_LAYOUT_DPI.
+e2e_click_control()
+{
+    local x y
+    read -r x y < <(e2e_point "$1")
+    e2e_click_area "$x" "$y" "${2:-1}"
 }
 
 # e2e_key KEY...: xdotool key names (alt+e, ctrl+c, Return) to whatever has the keyboard focus,

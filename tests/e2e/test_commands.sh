@@ -11,12 +11,6 @@ source "$(dirname "$0")/lifetime_lib.sh"
 e2e_init "$@"
 e2e_start_x
 
-# Points in the client area below the menu bar (250 x 205 at 96 dpi).
-BG_LEFT=(8 120)        # background left of the bands
-RECORD1=(16 37)        # middle of picRecord1 (8, 29, 17 x 17)
-RECORD2=(40 37)        # middle of picRecord2
-RED_RIGHT=(222 79)     # Scroll_Red's right arrow
-
 # A desktop opener that only notes what it was asked to open, found first on PATH.
 OPENER_LOG=$E2E_TMP/opener.log
 mkdir -p "$E2E_TMP/bin"
@@ -65,27 +59,31 @@ e2e_expect_eq "#133456" "$(e2e_clipboard)" "a recall copies nothing with auto-co
 
 # --- the clear question ---------------------------------------------------------------------
 
-# answer_clear KEY: 履歴ｸﾘｱ(&C), then KEY to the question box once it shows.
-answer_clear()
+# answer_box TITLE KEY WHAT MENU-KEY...: a menu command (lt_menu), then KEY to the box titled
+# TITLE once it shows, which closes it; a failure of WHAT when no such box shows or it stays.
+answer_box()
 {
-    local box
-    lt_menu alt+f c
-    if ! box=$(lt_wait_window_named '履歴ｸﾘｱ-確認' 5); then
+    local title=$1 key=$2 what=$3 box
+    shift 3
+    lt_menu "$@"
+    if ! box=$(lt_wait_window_named "$title" 5); then
         ((++E2E_FAILURES))
-        e2e_log "FAIL: no question box before clearing"
+        e2e_log "FAIL: $what: no box titled $title"
         return 1
     fi
+    e2e_log "ok: $what: box titled $title"
     e2e_activate "$box"
-    e2e_key "$1"
-    e2e_wait_for 5 lt__gone "$box" || e2e_log "the question box stayed after $1"
+    e2e_key "$key"
+    e2e_expect e2e_wait_for 5 lt__gone "$box"
 }
 lt__gone() { ! lt_app_windows | grep -q -x -- "$1"; }
 
-answer_clear Escape
+# 履歴ｸﾘｱ(&C) asks first.
+answer_box '履歴ｸﾘｱ-確認' Escape "clear answered No" alt+f c
 expect_record "${RECORD1[@]}" "19 52 86" "clear answered No: picRecord1 kept"
 expect_record "${RECORD2[@]}" "18 52 86" "clear answered No: picRecord2 kept"
 
-answer_clear Return
+answer_box '履歴ｸﾘｱ-確認' Return "clear answered Yes" alt+f c
 expect_record "${RECORD1[@]}" "255 255 255" "clear answered Yes: picRecord1 white"
 expect_record "${RECORD2[@]}" "255 255 255" "clear answered Yes: picRecord2 white"
 
@@ -102,27 +100,12 @@ opened=$(head -n1 "$OPENER_LOG" 2>/dev/null)
 e2e_expect_eq "$E2E_APPDIR/readme.txt" "${opened#file://}" "ReadMe: the file given to the opener"
 e2e_expect_eq "" "$(lt_window_named 'ﾍﾙﾌﾟ')" "ReadMe present: no box"
 
-# expect_missing_box WHAT: the command shows the error box, and OK closes it.
-expect_missing_box()
-{
-    local box
-    lt_menu alt+h r
-    if ! box=$(lt_wait_window_named 'ﾍﾙﾌﾟ' 5); then
-        ((++E2E_FAILURES))
-        e2e_log "FAIL: $1: no box titled ﾍﾙﾌﾟ"
-        return 1
-    fi
-    e2e_log "ok: $1: box titled ﾍﾙﾌﾟ"
-    e2e_activate "$box"
-    e2e_key Return
-    e2e_expect e2e_wait_for 5 lt__gone "$box"
-}
-
-# Looked up afresh on each click: removed while running, then a folder of that name.
+# Looked up afresh on each click: removed while running, then a folder of that name. The
+# command says so in an error box, which OK closes.
 rm -- "$E2E_APPDIR/readme.txt"
-expect_missing_box "ReadMe removed"
+answer_box 'ﾍﾙﾌﾟ' Return "ReadMe removed" alt+h r
 mkdir -- "$E2E_APPDIR/readme.txt"
-expect_missing_box "ReadMe is a folder"
+answer_box 'ﾍﾙﾌﾟ' Return "ReadMe is a folder" alt+h r
 e2e_expect_eq 1 "$(wc -l <"$OPENER_LOG")" "the opener ran once only"
 
 # --- eleven distinct copies: the saved history holds the newest ten, newest first -----------

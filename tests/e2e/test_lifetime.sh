@@ -11,14 +11,6 @@ source "$(dirname "$0")/lifetime_lib.sh"
 e2e_init "$@"
 e2e_start_x
 
-# Points in the client area below the menu bar (250 x 205 at 96 dpi).
-BG_LEFT=(8 120)        # background left of the bands
-SWATCH=(229 11)        # middle of ToolPicture
-RECORD1=(16 37)        # middle of picRecord1
-RED_LEFT=(46 79)       # Scroll_Red's left arrow
-RED_RIGHT=(222 79)     # Scroll_Red's right arrow
-BLUE_LEFT=(46 159)     # Scroll_Blue's left arrow
-
 expect_colour()
 {
     e2e_expect_eq "$1" "$(e2e_wait_area_pixel "${BG_LEFT[@]}" "$1" 3)" "$2: background"

@@ -11,7 +11,7 @@ e2e__x xsetroot -solid '#000000' || e2e_fatal "xsetroot failed"
 e2e_start_app
 
 # First start: white, so the swatches and the status bar's widest texts are there.
-e2e_expect_eq "255 255 255" "$(e2e_wait_area_pixel 8 120 "255 255 255" 3)" "white at start"
+e2e_expect_eq "255 255 255" "$(e2e_wait_area_pixel "${BG_LEFT[@]}" "255 255 255" 3)" "white at start"
 read -r AX AY < <(e2e_area_origin)
 px() { e2e_pixel $((AX + $1)) $((AY + $2)); }
 
@@ -43,71 +43,53 @@ frame_fault()
         done
     done
 }
-# name, then its place in the area (x y w h)
+# name, then the box of controls.sh that holds its place
 SWATCHES=(
-    "ToolPicture 213 3 33 17"
-    "picRecord1 8 29 17 17"
-    "picRecord10 224 29 17 17"
+    "ToolPicture TOOLPICTURE_BOX"
+    "picRecord1 RECORD1_BOX"
+    "picRecord10 RECORD10_BOX"
 )
 for row in "${SWATCHES[@]}"; do
-    read -r name x y w h <<<"$row"
-    e2e_expect_eq "" "$(frame_fault "$x" "$y" "$w" "$h")" "$name: whole frame on white"
+    read -r name box <<<"$row"
+    place="${box}[@]"
+    e2e_expect_eq "" "$(frame_fault "${!place}")" "$name: whole frame on white"
 done
 
 # --- the pick's readout over the status bar ----------------------------------------------------
 
-SBAR_Y=185                  # the status bar's top in the area; its first panel's text
-PANEL1_TEXT=(3 160 3 18)    # area inside the panel's frame: left right top bottom, bar's pixels
-LABRGB_DESIGN_RIGHT=142     # labRGB starts at 6 and is at least 137 pixels wide
-background=$(px 4 $((SBAR_Y + 10)))
+background=$(px 4 $((SBAR_TOP + 10)))
 
 # shows_beside: the first pixel of the first panel past the readout's designed width that is
 # not the panel's background.
 shows_beside()
 {
     local i j
-    for ((j = PANEL1_TEXT[2]; j <= PANEL1_TEXT[3]; j++)); do
-        for ((i = LABRGB_DESIGN_RIGHT + 1; i <= PANEL1_TEXT[1]; i++)); do
-            [[ $(px "$i" $((SBAR_Y + j))) == "$background" ]] || { echo "$i,$j"; return; }
+    for ((j = SBAR_PANEL1_TEXT[2]; j <= SBAR_PANEL1_TEXT[3]; j++)); do
+        for ((i = LABRGB_RIGHT + 1; i <= SBAR_PANEL1_TEXT[1]; i++)); do
+            [[ $(px "$i" $((SBAR_TOP + j))) == "$background" ]] || { echo "$i,$j"; return; }
         done
     done
 }
 # Before the pick, the widest text does reach past the designed width: the check below sees it.
 e2e_log "status text past labRGB's designed width before the pick: '$(shows_beside)'"
 
-read -r SCREEN_W SCREEN_H < <(e2e__x xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
-OVERLAY=
-find_overlay()
-{
-    local wid x y w h
-    for wid in $(e2e__x xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null); do
-        [[ $wid == "$E2E_WID" ]] && continue
-        read -r x y w h < <(e2e_geometry "$wid") || continue
-        if [[ "$x $y $w $h" == "0 0 $SCREEN_W $SCREEN_H" ]]; then
-            OVERLAY=$wid
-            return 0
-        fi
-    done
-    return 1
-}
 # The readout shows "R：0 G：0 B：0": its "R" darkens the label's start.
 readout_drawn()
 {
     local i
     for ((i = 7; i < 20; i++)); do
-        [[ $(px "$i" $((SBAR_Y + 10))) == "$background" ]] || return 0
+        [[ $(px "$i" $((SBAR_TOP + 10))) == "$background" ]] || return 0
     done
     return 1
 }
 
-e2e_click_area 20 11        # the toolbar's pipette button
-e2e_wait_for 10 find_overlay || e2e_fatal "no overlay covered the screen"
+e2e_click_area "${PIPETTE[@]}"
+e2e_wait_for 10 e2e_find_overlay || e2e_fatal "no overlay covered the screen"
 e2e_move 5 5                # over the black root
 e2e_expect e2e_wait_for 3 readout_drawn
 e2e_expect_eq "" "$(shows_beside)" "nothing of the frozen status text beside the readout"
 e2e_key Escape
-overlay_gone() { ! e2e__x xwininfo -id "$OVERLAY" 2>/dev/null | grep -q 'IsViewable'; }
-e2e_expect e2e_wait_for 5 overlay_gone
+e2e_expect e2e_wait_for 5 e2e_overlay_gone
 
 e2e_expect e2e_close_app 10
 e2e_expect_eq 0 "$E2E_EXIT_STATUS" "exit status after close"

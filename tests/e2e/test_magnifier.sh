@@ -21,7 +21,6 @@ SPAN=15 CENTRE=7 BLOCK=8 GRID=1 GAP=20
 POINTER=(401 301) # odd, so that 1.5 does not map it onto a whole logical pixel
 WINDOW_X=1050     # the main window stands right of everything the test looks at
 
-px() { echo $((($1 * dpi + 48) / 96)); }
 overlay_up() { (($(lt_app_windows | wc -l) > 1)); }
 overlay_gone() { ! overlay_up; }
 
@@ -56,13 +55,12 @@ magnifier_shows_pointer()
 }
 
 for dpi in 96 144; do
-    e2e_set_xft_dpi "$dpi"
-    E2E_AREA_HEIGHT=$(px 205)
+    e2e_set_layout_dpi "$dpi"
     e2e_prepare_app
     printf '[Window]\nTop=0\nLeft=%d\n' $((WINDOW_X * 1440 / dpi)) >"$(lt_settings)"
     e2e_launch_app
 
-    e2e_click_area "$(px 20)" "$(px 11)"
+    e2e_click_control PIPETTE
     e2e_wait_for 10 overlay_up || e2e_fatal "no overlay at $dpi dpi"
     e2e_move 300 300
     e2e_move "${POINTER[@]}"
@@ -83,9 +81,7 @@ for dpi in 96 144; do
     done
     e2e_expect_eq 0 "$bad" "blocks of the magnifier at $dpi dpi that are not the pointer's neighbours"
     # The swatch over the window's ToolPicture shows the pixel under the pointer too.
-    read -r ax ay < <(e2e_area_origin)
-    e2e_expect_eq "$(rgb_of_coord "${POINTER[@]}")" "$(e2e_pixel $((ax + $(px 229))) $((ay + $(px 11))))" \
-        "the swatch at $dpi dpi"
+    e2e_expect_eq "$(rgb_of_coord "${POINTER[@]}")" "$(e2e_control_pixel SWATCH)" "the swatch at $dpi dpi"
 
     # Three right, ten down, one left: Return picks the pixel they reached.
     e2e_key Right Right Right shift+Down Left

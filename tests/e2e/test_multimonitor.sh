@@ -18,7 +18,6 @@ e2e_start_x
 e2e__x "$E2E_PIXEL" coord-root || e2e_fatal "coord-root failed"
 
 MONITORS=("0 0 1920 1080" "1920 0 1920 1080")
-CAPTURE_BUTTON=(20 11) # the toolbar's pipette button, in the area below the menu bar
 OVERLAY_WINDOWS=()
 
 # overlay_up: the program shows a window besides its main window (the overlay, or its parts).
@@ -36,7 +35,7 @@ overlay_gone() { ! overlay_up; }
 
 start_capture()
 {
-    e2e_click_area "${CAPTURE_BUTTON[@]}"
+    e2e_click_area "${PIPETTE[@]}"
     e2e_wait_for 10 overlay_up || e2e_fatal "no overlay after the capture command"
 }
 
@@ -135,7 +134,7 @@ for way in Escape "right click on the second monitor"; do
     fi
     e2e_expect e2e_wait_for 3 overlay_gone
     end_capture
-    sleep 0.3 # a wrong pick would reach the clipboard in this time
+    sleep 0.3 # nothing to wait for: a wrong pick would reach the clipboard in this time
     e2e_expect_eq "$last" "$(e2e_clipboard)" "clipboard after $way"
 done
 

@@ -23,9 +23,6 @@ e2e__x "$E2E_PIXEL" coord-root || e2e_fatal "coord-root failed"
 POINTS=("101 101" "102 101" "101 102" "333 250" "334 251" "600 401" "601 400" "1000 700" "1599 899")
 WINDOW_X=1050 # the window's frame stands right of the points and above the last
 
-# px LOGICAL: logical pixels of the 96-dpi layout in device pixels at $dpi, rounded.
-px() { echo $((($1 * dpi + 48) / 96)); }
-
 # within A B TOLERANCE: A is no further than TOLERANCE from B.
 within()
 {
@@ -39,22 +36,23 @@ overlay_gone() { ! overlay_up; }
 
 start_capture()
 {
-    # The toolbar's pipette button: logical 20,11 in the area below the menu bar.
-    e2e_click_area "$(px 20)" "$(px 11)"
+    e2e_click_control PIPETTE
     e2e_wait_for 10 overlay_up || e2e_fatal "no overlay after the capture command at $dpi dpi"
 }
 
 # icons_right_edge: the device column of the toolbar icons' right edge (the copy button's
-# picture, the last before the swatch), scanned along the icons' middle row. Toolbar buttons
-# have sizes in logical pixels, so this column grows with the scale and not with the dpi.
+# picture, the last before the swatch), scanned along the icons' middle row, the pipette's.
+# Toolbar buttons have sizes in logical pixels, so this column grows with the scale and not
+# with the dpi.
 icons_right_edge()
 {
     local ax ay x row bg
     read -r ax ay < <(e2e_area_origin) || return 1
-    row=$((ay + $(px 11)))
-    bg=$(e2e_pixel $((ax + 3)) "$row")
-    # In steps narrower than any picture, then back to its last column.
-    for ((x = $(px 200); x > 0; x -= 4)); do
+    row=$((ay + $(e2e_px "${PIPETTE[1]}")))
+    bg=$(e2e_pixel $((ax + $(e2e_px "${TOOLBAR_GAP_LEFT[0]}"))) "$row")
+    # From the gap before the swatch, in steps narrower than any picture, then back to its last
+    # column.
+    for ((x = $(e2e_px "${TOOLBAR_GAP_RIGHT[0]}"); x > 0; x -= 4)); do
         [[ $(e2e_pixel $((ax + x)) "$row") == "$bg" ]] || break
     done
     while [[ $(e2e_pixel $((ax + x + 1)) "$row") != "$bg" ]]; do
@@ -66,8 +64,7 @@ icons_right_edge()
 base_size='' base_edge=''
 for dpi in 96 144 120 192; do
     scale=$(awk -v d="$dpi" 'BEGIN { printf "%.2f", d / 96 }')
-    e2e_set_xft_dpi "$dpi"
-    E2E_AREA_HEIGHT=$(px 205)
+    e2e_set_layout_dpi "$dpi"
     e2e_prepare_app
     printf '[Window]\nTop=0\nLeft=%d\n' $((WINDOW_X * 1440 / dpi)) >"$(lt_settings)"
     e2e_launch_app

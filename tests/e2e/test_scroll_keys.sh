@@ -10,10 +10,6 @@ source "$(dirname "$0")/lifetime_lib.sh"
 e2e_init "$@"
 e2e_start_x
 
-# Points in the client area below the menu bar (250 x 205 at 96 dpi).
-RECORD1=(16 37)                     # middle of picRecord1
-BANDS=("30 90" "30 130" "30 170")   # each band below its letter, beside its bar
-
 # Every row starts from 128 128 128, recalled from the first history swatch; auto-copy is on
 # (the default), so the clipboard holds the hex text after every change.
 e2e_prepare_app
@@ -34,6 +30,7 @@ ROWS=(
     "1 End 255"
 )
 NAMES=(Scroll_Red Scroll_Green Scroll_Blue)
+BANDS=(RED_BAND GREEN_BAND BLUE_BAND) # the point beside each bar (controls.sh)
 for row in "${ROWS[@]}"; do
     read -r bar key value <<<"$row"
     e2e_click_area "${RECORD1[@]}"
@@ -41,8 +38,7 @@ for row in "${ROWS[@]}"; do
         e2e_expect_eq "#808080" "$(e2e_clipboard)" "$key: start of the row"
         continue
     fi
-    # shellcheck disable=SC2086  # the band's point is two words
-    e2e_click_area ${BANDS[bar]}
+    e2e_click_control "${BANDS[bar]}"
     e2e_key Tab
     e2e_key "$key"
     parts=(128 128 128)

@@ -20,16 +20,13 @@ done
 
 e2e_start_x
 
-RED_LEFT=(46 79)   # Scroll_Red's left arrow
-BLUE_LEFT=(46 159) # Scroll_Blue's left arrow
-
 # run_and_change: a fresh start in the app folder, then red and blue one step down each.
 run_and_change()
 {
     e2e_launch_app
     e2e_click_area "${RED_LEFT[@]}"
     e2e_click_area "${BLUE_LEFT[@]}"
-    e2e_wait_area_pixel 8 120 "254 255 254" 3 >/dev/null
+    e2e_wait_area_pixel "${BG_LEFT[@]}" "254 255 254" 3 >/dev/null
 }
 
 # What the exit command writes, from an empty folder.
@@ -53,7 +50,7 @@ done
 e2e_prepare_app
 run_and_change
 windows_before=$(lt_app_windows | wc -l)
-e2e_click_area 20 11
+e2e_click_area "${PIPETTE[@]}"
 e2e_expect e2e_wait_for 10 lt__more_windows "$windows_before"
 kill -s TERM "$E2E_PID"
 e2e_expect e2e_wait_app_exit 10 "SIGTERM during a pick"

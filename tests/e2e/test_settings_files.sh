@@ -10,9 +10,6 @@ source "$(dirname "$0")/lifetime_lib.sh"
 e2e_init "$@"
 e2e_start_x
 
-BG_LEFT=(8 120)        # background left of the bands
-RED_RIGHT=(222 79)     # Scroll_Red's right arrow
-
 expect_colour() { e2e_expect_eq "$1" "$(e2e_wait_area_pixel "${BG_LEFT[@]}" "$1" 3)" "$2: background"; }
 
 # names FOLDER: what the folder holds, sorted, on one line.

@@ -6,18 +6,11 @@
 # checked (it is on a first start).
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=lifetime_lib.sh
+source "$(dirname "$0")/lifetime_lib.sh"
 e2e_init "$@"
 e2e_start_x
 e2e_start_app
-
-# Points in the client area below the menu bar (250 x 205 at 96 dpi).
-BG_LEFT=(8 120)         # left of the bands, between Picture1 and Picture2
-BG_BETWEEN=(124 99)     # between the red and the green band
-SWATCH=(229 11)         # middle of ToolPicture, inside its sunken border
-GREEN_LEFT=(46 119)     # Scroll_Green's left arrow (bar at 42,111, 185 x 17)
-GREEN_RIGHT=(222 119)   # Scroll_Green's right arrow
-RED_TRACK=(80 79)       # Scroll_Red's track, left of a thumb that stands at 255
-RED_RIGHT=(222 79)      # Scroll_Red's right arrow (bar at 42,71)
 
 # expect_colour "R G B" WHAT: background at two points and the swatch all show the colour. Only
 # the first read waits for the repaint, so a wrong colour costs one timeout, not three.
@@ -31,7 +24,7 @@ expect_colour()
 [[ -n $E2E_VERSION ]] || e2e_fatal "E2E_VERSION is not set (ctest sets it from the project's version)"
 e2e_expect_eq "ソメトリ v$E2E_VERSION" "$(e2e_window_name)" "caption"
 read -r _ _ width height < <(e2e_geometry)
-e2e_expect_eq 250 "$width" "client width"
+e2e_expect_eq "$AREA_WIDTH" "$width" "client width"
 e2e_expect test "$height" -gt "$E2E_AREA_HEIGHT"
 # A fixed-size window: the window manager offers neither resizing nor maximising.
 actions=$(e2e__x xprop -id "$E2E_WID" _NET_WM_ALLOWED_ACTIONS)
@@ -53,15 +46,13 @@ e2e_click_area "${RED_TRACK[@]}"
 expect_colour "239 254 255" "red track click"
 e2e_expect_eq "#EFFEFF" "$(e2e_wait_clipboard '#EFFEFF' 3)" "clipboard after a track click"
 
-# Auto-copy off through the keyboard: 編集(&E), then 自動的にｺﾋﾟｰする(&A). The display still
-# follows the bars; the clipboard keeps the last copied text.
+# Auto-copy off through the keyboard: 編集(&E), then 自動的にｺﾋﾟｰする(&A), each key once the
+# previous one has shown its popup; the menu has taken the item once its popup has gone. The
+# display still follows the bars; the clipboard keeps the last copied text.
 toggle_autocopy()
 {
-    e2e_activate
-    e2e_key alt+e
-    sleep 0.3
-    e2e_key a
-    sleep 0.3
+    lt_menu alt+e a
+    lt_wait_popups_gone || e2e_log "the menu stayed open after alt+e a"
 }
 toggle_autocopy
 e2e_click_area "${GREEN_RIGHT[@]}"

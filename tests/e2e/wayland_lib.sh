@@ -25,10 +25,14 @@
 # document portal's FUSE mount is unmounted before the temporary folder is removed.
 #
 # Knobs: E2E_TIMEOUT (seconds for one wait, 20), WL_AREA_HEIGHT (height of the client area
-# below the menu bar, 205 at XWayland's 96 dpi), E2E_KEEP_TMP=1 keeps the temporary folder.
+# below the menu bar, AREA_HEIGHT at XWayland's 96 dpi), E2E_KEEP_TMP=1 keeps the temporary
+# folder. The places of the window's controls are those of controls.sh, sourced here.
+
+# shellcheck source=tests/e2e/controls.sh
+source "$(dirname "${BASH_SOURCE[0]}")/controls.sh"
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-20}
-WL_AREA_HEIGHT=${WL_AREA_HEIGHT:-205}
+WL_AREA_HEIGHT=${WL_AREA_HEIGHT:-$AREA_HEIGHT}
 WL_OUTPUT_SIZE=1920x1080
 # Around the picture, should it not cover the output: a colour none of its corners has.
 WL_BG_COLOUR='#3a6ea5'
@@ -564,11 +568,10 @@ wl_wait_area_hex()
 # opens with its first item, 画面上の色を取得, highlighted, then Return. (Its access key C is
 # ｺﾋﾟｰ's too, and Qt only moves the highlight between items that share one.) Returns once the
 # command is given, not once it has done anything.
-WL_CAPTURE_BUTTON=(20 11)
 wl_capture_command()
 {
     case $1 in
-    button) wl_click_area "${WL_CAPTURE_BUTTON[@]}" ;;
+    button) wl_click_area "${PIPETTE[@]}" ;;
     menu)
         local before
         wl_activate || e2e_log "the main window did not get the keyboard focus"

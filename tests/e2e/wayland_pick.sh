@@ -16,8 +16,6 @@ source "$(dirname "$0")/wayland_lib.sh"
 wl_init "$@"
 wl_start_desktop
 
-BG_LEFT=(8 120) # the window's background, left of the bands (250 x 205 area at 96 dpi)
-
 # place_app_top_right: the window out of the way of every point picked, its place read back.
 place_app_top_right()
 {

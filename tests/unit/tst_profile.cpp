@@ -63,6 +63,9 @@ mode_t typeOf(const QString &path)
     return status.st_mode & S_IFMT;
 }
 
+// What stands at the file's place instead of a file that may be written.
+enum class Refused { Fifo, Folder, ReadOnlyFile, ReadOnlyFolder };
+
 } // namespace
 
 class TestProfile : public QObject
@@ -518,32 +521,18 @@ void TestProfile::writeRefusesLineBreakingNames_data()
     QTest::addColumn<QByteArray>("section");
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("value");
-    QTest::newRow("LF in value") << "A"_ba
-                                 << "k"_ba
-                                 << "1\n[B]"_ba;
-    QTest::newRow("CR in value") << "A"_ba
-                                 << "k"_ba
-                                 << "1\r"_ba;
-    QTest::newRow("NUL in value") << "A"_ba
-                                  << "k"_ba << QByteArray("1\0002", 3);
-    QTest::newRow("LF in key") << "A"_ba
-                               << "k\nj"_ba
-                               << "1"_ba;
-    QTest::newRow("equals in key") << "A"_ba
-                                   << "k=j"_ba
-                                   << "1"_ba;
-    QTest::newRow("key read as comment") << "A"_ba
-                                         << ";k"_ba
-                                         << "1"_ba;
-    QTest::newRow("key read as section") << "A"_ba
-                                         << "[k"_ba
-                                         << "1"_ba;
-    QTest::newRow("bracket in section") << "A]x"_ba
-                                        << "k"_ba
-                                        << "1"_ba;
-    QTest::newRow("null section") << Null << "k"_ba
-                                  << "1"_ba;
-    QTest::newRow("null section, null key") << Null << Null << "1"_ba;
+    // clang-format off
+    QTest::newRow("LF in value")            << "A"_ba   << "k"_ba    << "1\n[B]"_ba;
+    QTest::newRow("CR in value")            << "A"_ba   << "k"_ba    << "1\r"_ba;
+    QTest::newRow("NUL in value")           << "A"_ba   << "k"_ba    << QByteArray("1\0002", 3);
+    QTest::newRow("LF in key")              << "A"_ba   << "k\nj"_ba << "1"_ba;
+    QTest::newRow("equals in key")          << "A"_ba   << "k=j"_ba  << "1"_ba;
+    QTest::newRow("key read as comment")    << "A"_ba   << ";k"_ba   << "1"_ba;
+    QTest::newRow("key read as section")    << "A"_ba   << "[k"_ba   << "1"_ba;
+    QTest::newRow("bracket in section")     << "A]x"_ba << "k"_ba    << "1"_ba;
+    QTest::newRow("null section")           << Null     << "k"_ba    << "1"_ba;
+    QTest::newRow("null section, null key") << Null     << Null      << "1"_ba;
+    // clang-format on
 }
 
 void TestProfile::writeRefusesLineBreakingNames()
@@ -765,30 +754,30 @@ void TestProfile::batchMatchesSequentialWrites()
 
 void TestProfile::refusedFiles_data()
 {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Refused>("kind");
     QTest::addColumn<QByteArray>("read"); // what the read gives
-    QTest::newRow("FIFO") << u"fifo"_s << "dflt"_ba;
-    QTest::newRow("folder") << u"folder"_s << "dflt"_ba;
-    QTest::newRow("file the owner may not write") << u"read-only file"_s << "old"_ba;
-    QTest::newRow("folder the owner may not write") << u"read-only folder"_s << "old"_ba;
+    QTest::newRow("FIFO") << Refused::Fifo << "dflt"_ba;
+    QTest::newRow("folder") << Refused::Folder << "dflt"_ba;
+    QTest::newRow("file the owner may not write") << Refused::ReadOnlyFile << "old"_ba;
+    QTest::newRow("folder the owner may not write") << Refused::ReadOnlyFolder << "old"_ba;
 }
 
 void TestProfile::refusedFiles()
 {
-    QFETCH(QString, kind);
+    QFETCH(Refused, kind);
     QFETCH(QByteArray, read);
     const QString file = m_dir->filePath(u"sub/test.ini"_s);
     QVERIFY(QDir(m_dir->path()).mkdir(u"sub"_s));
     std::optional<TemporaryPermissions> readOnly;
     const auto readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
-    if (kind == u"fifo"_s) {
+    if (kind == Refused::Fifo) {
         QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
-    } else if (kind == u"folder"_s) {
+    } else if (kind == Refused::Folder) {
         QVERIFY(QDir().mkdir(file));
     } else {
         putFile(file, "[A]\nk=old\n");
         // Root could write either: the owner's permission counts, like a read-only flag.
-        if (kind == u"read-only file"_s)
+        if (kind == Refused::ReadOnlyFile)
             readOnly.emplace(file, readable);
         else
             readOnly.emplace(m_dir->filePath(u"sub"_s), readable | QFile::ExeOwner);

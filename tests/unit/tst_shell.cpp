@@ -22,6 +22,20 @@ public Q_SLOTS:
     }
 };
 
+// What stands under the readme's name, or what is asked about instead.
+enum class Setup {
+    File,
+    EmptyFile,
+    Folder,
+    Missing,
+    HiddenFile,
+    LinkToFile,
+    LinkToFolder,
+    BrokenLink,
+    Device,
+    EmptyPath
+};
+
 class TestShell : public QObject
 {
     Q_OBJECT
@@ -58,51 +72,61 @@ void TestShell::touch(const QString &path)
 
 void TestShell::isOrdinaryFile_data()
 {
-    QTest::addColumn<QString>("setup");
+    QTest::addColumn<Setup>("setup");
     QTest::addColumn<bool>("ordinary");
-    QTest::newRow("ordinary file") << "file" << true;
-    QTest::newRow("empty file") << "empty" << true;
-    QTest::newRow("folder of that name") << "folder" << false;
-    QTest::newRow("missing") << "missing" << false;
-    QTest::newRow("hidden file") << "hidden" << false;
-    QTest::newRow("link to a file") << "link" << true;
-    QTest::newRow("link to a folder") << "folderlink" << false;
-    QTest::newRow("broken link") << "brokenlink" << false;
-    QTest::newRow("device") << "device" << false;
-    QTest::newRow("empty path") << "emptypath" << false;
+    QTest::newRow("ordinary file") << Setup::File << true;
+    QTest::newRow("empty file") << Setup::EmptyFile << true;
+    QTest::newRow("folder of that name") << Setup::Folder << false;
+    QTest::newRow("missing") << Setup::Missing << false;
+    QTest::newRow("hidden file") << Setup::HiddenFile << false;
+    QTest::newRow("link to a file") << Setup::LinkToFile << true;
+    QTest::newRow("link to a folder") << Setup::LinkToFolder << false;
+    QTest::newRow("broken link") << Setup::BrokenLink << false;
+    QTest::newRow("device") << Setup::Device << false;
+    QTest::newRow("empty path") << Setup::EmptyPath << false;
 }
 
 void TestShell::isOrdinaryFile()
 {
-    QFETCH(QString, setup);
+    QFETCH(Setup, setup);
     QFETCH(bool, ordinary);
 
-    const QString path
-        = m_dir->filePath(setup == QLatin1String("hidden") ? QStringLiteral(".readme.txt")
-                                                           : QStringLiteral("readme.txt"));
+    const QString path = m_dir->filePath(setup == Setup::HiddenFile ? QStringLiteral(".readme.txt")
+                                                                    : QStringLiteral("readme.txt"));
     const QString other = m_dir->filePath(QStringLiteral("other"));
     QString tested = path;
-    if (setup == QLatin1String("file")) {
+    switch (setup) {
+    case Setup::File:
+    case Setup::HiddenFile:
         touch(path);
-    } else if (setup == QLatin1String("empty")) {
+        break;
+    case Setup::EmptyFile: {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-    } else if (setup == QLatin1String("folder")) {
+        break;
+    }
+    case Setup::Folder:
         QVERIFY(QDir().mkdir(path));
-    } else if (setup == QLatin1String("hidden")) {
-        touch(path);
-    } else if (setup == QLatin1String("link")) {
+        break;
+    case Setup::Missing:
+        break;
+    case Setup::LinkToFile:
         touch(other);
         QVERIFY(QFile::link(other, path));
-    } else if (setup == QLatin1String("folderlink")) {
+        break;
+    case Setup::LinkToFolder:
         QVERIFY(QDir().mkdir(other));
         QVERIFY(QFile::link(other, path));
-    } else if (setup == QLatin1String("brokenlink")) {
+        break;
+    case Setup::BrokenLink:
         QVERIFY(QFile::link(other, path));
-    } else if (setup == QLatin1String("device")) {
+        break;
+    case Setup::Device:
         tested = QStringLiteral("/dev/null");
-    } else if (setup == QLatin1String("emptypath")) {
+        break;
+    case Setup::EmptyPath:
         tested.clear();
+        break;
     }
     QCOMPARE(Shell::isOrdinaryFile(tested), ordinary);
 }

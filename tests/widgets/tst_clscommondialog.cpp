@@ -17,6 +17,9 @@ const QColor White(255, 255, 255);
 
 using DialogAnswer = ModalAnswer<QColorDialog>;
 
+// How the colour dialog is left: its OK or Cancel button, the Escape key, its close box.
+enum class Answer { Ok, Cancel, Escape, Close };
+
 QList<QColor> customColours()
 {
     QList<QColor> colours;
@@ -177,31 +180,34 @@ void TestClsCommonDialog::truthValues()
 void TestClsCommonDialog::showColor_data()
 {
     QTest::addColumn<bool>("cancelError");
-    QTest::addColumn<QString>("answer");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QColor>("choice"); // set in the dialog before OK; none: OK on what it shows
     QTest::addColumn<bool>("withOwner");
     QTest::addColumn<int>("apiReturn");
     QTest::addColumn<int>("cancel");
     QTest::addColumn<ColorValue>("color");
 
     const ColorValue chosen = MakeColor(10, 0, 255);
-    QTest::newRow("OK on 10/0/255") << true << "ok 10 0 255" << true << 1 << 0 << chosen;
-    QTest::newRow("OK on 10/0/255, CancelError false")
-        << false << "ok 10 0 255" << true << 1 << 0 << chosen;
-    QTest::newRow("OK on 10/0/255 without owner")
-        << true << "ok 10 0 255" << false << 1 << 0 << chosen;
-    QTest::newRow("OK on the starting colour") << true << "ok" << true << 1 << 0 << Start;
-    QTest::newRow("OK on black") << true << "ok 0 0 0" << true << 1 << 0 << ColorBlack;
-    QTest::newRow("OK on white") << true << "ok 255 255 255" << true << 1 << 0 << ColorWhite;
-    QTest::newRow("Cancel, CancelError true") << true << "cancel" << true << 0 << -1 << Start;
-    QTest::newRow("Cancel, CancelError false") << false << "cancel" << true << 0 << 0 << Start;
-    QTest::newRow("Escape, CancelError true") << true << "escape" << true << 0 << -1 << Start;
-    QTest::newRow("Close, CancelError false") << false << "close" << true << 0 << 0 << Start;
+    const QColor violet(10, 0, 255), black(0, 0, 0), white(255, 255, 255), none;
+    // clang-format off
+    QTest::newRow("OK on 10/0/255")                    << true  << Answer::Ok     << violet << true  << 1 << 0  << chosen;
+    QTest::newRow("OK on 10/0/255, CancelError false") << false << Answer::Ok     << violet << true  << 1 << 0  << chosen;
+    QTest::newRow("OK on 10/0/255 without owner")      << true  << Answer::Ok     << violet << false << 1 << 0  << chosen;
+    QTest::newRow("OK on the starting colour")         << true  << Answer::Ok     << none   << true  << 1 << 0  << Start;
+    QTest::newRow("OK on black")                       << true  << Answer::Ok     << black  << true  << 1 << 0  << ColorBlack;
+    QTest::newRow("OK on white")                       << true  << Answer::Ok     << white  << true  << 1 << 0  << ColorWhite;
+    QTest::newRow("Cancel, CancelError true")          << true  << Answer::Cancel << none   << true  << 0 << -1 << Start;
+    QTest::newRow("Cancel, CancelError false")         << false << Answer::Cancel << none   << true  << 0 << 0  << Start;
+    QTest::newRow("Escape, CancelError true")          << true  << Answer::Escape << none   << true  << 0 << -1 << Start;
+    QTest::newRow("Close, CancelError false")          << false << Answer::Close  << none   << true  << 0 << 0  << Start;
+    // clang-format on
 }
 
 void TestClsCommonDialog::showColor()
 {
     QFETCH(bool, cancelError);
-    QFETCH(QString, answer);
+    QFETCH(Answer, answer);
+    QFETCH(QColor, choice);
     QFETCH(bool, withOwner);
     QFETCH(int, apiReturn);
     QFETCH(int, cancel);
@@ -222,18 +228,21 @@ void TestClsCommonDialog::showColor()
     DialogAnswer answering([&](QColorDialog *dialog) {
         shownFirst = dialog->currentColor();
         parent = dialog->parentWidget();
-        const QStringList words = answer.split(QLatin1Char(' '));
-        if (words.at(0) == QLatin1String("ok")) {
-            if (words.size() == 4)
-                dialog->setCurrentColor(
-                    QColor(words.at(1).toInt(), words.at(2).toInt(), words.at(3).toInt()));
+        switch (answer) {
+        case Answer::Ok:
+            if (choice.isValid())
+                dialog->setCurrentColor(choice);
             dialog->accept();
-        } else if (words.at(0) == QLatin1String("cancel")) {
+            break;
+        case Answer::Cancel:
             dialog->reject();
-        } else if (words.at(0) == QLatin1String("escape")) {
+            break;
+        case Answer::Escape:
             QTest::keyClick(dialog, Qt::Key_Escape);
-        } else {
+            break;
+        case Answer::Close:
             dialog->close();
+            break;
         }
     });
     d.ShowColor();
