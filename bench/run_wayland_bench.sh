@@ -71,7 +71,7 @@ capture()
         || e2e_log "note: the overlay was there at the probe's first look; that run is an upper bound"
     WL_OVERLAY=$(awk '/^window / { print $2 }' <<<"$out")
     wl_key Escape
-    wl_wait_for 5 wl_overlay_gone || e2e_fatal "Escape did not close the overlay"
+    e2e_wait_for 5 wl_overlay_gone || e2e_fatal "Escape did not close the overlay"
     MS=$(awk '/^shown_ms / { print $2 }' <<<"$out")
 }
 

@@ -66,3 +66,37 @@ e2e_coord_hex()
 {
     printf '#%02X%02X%02X\n' $(($1 & 255)) $(($2 & 255)) $(((($1 >> 8) & 15) | ((($2 >> 8) & 15) << 4)))
 }
+
+# --- waiting and stopping, bounded -----------------------------------------------------------
+
+# e2e__wait_exit PID SECONDS: true once PID has gone.
+e2e__wait_exit()
+{
+    local pid=$1 deadline=$((SECONDS + $2))
+    while kill -0 "$pid" 2>/dev/null; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+    return 0
+}
+
+# e2e_wait_for SECONDS COMMAND...: runs COMMAND until it succeeds; false after SECONDS.
+e2e_wait_for()
+{
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+    return 0
+}
+
+# e2e_stop_pid PID: ends a process this test started: TERM, then KILL after 3 s.
+e2e_stop_pid()
+{
+    [[ -n $1 ]] || return 0
+    kill -TERM "$1" 2>/dev/null
+    e2e__wait_exit "$1" 3 || kill -KILL "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}

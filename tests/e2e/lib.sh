@@ -132,29 +132,6 @@ e2e_init()
     export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$E2E_LIBDIR/../lsan.supp:print_suppressions=0}
 }
 
-# e2e__wait_exit PID SECONDS: true once PID has gone.
-e2e__wait_exit()
-{
-    local pid=$1 deadline=$((SECONDS + $2))
-    while kill -0 "$pid" 2>/dev/null; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-    return 0
-}
-
-# e2e_wait_for SECONDS COMMAND...: runs COMMAND until it succeeds; false after SECONDS.
-e2e_wait_for()
-{
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-    return 0
-}
-
 e2e__x() { timeout 10 "$@"; }
 
 e2e__wm_ready()
@@ -370,15 +347,6 @@ e2e_wait_app_exit()
     wait "$E2E_PID" 2>/dev/null || E2E_EXIT_STATUS=$?
     E2E_PID='' E2E_WID=''
     return 0
-}
-
-# e2e_stop_pid PID: ends a process this test started: TERM, then KILL after 3 s.
-e2e_stop_pid()
-{
-    [[ -n $1 ]] || return 0
-    kill -TERM "$1" 2>/dev/null
-    e2e__wait_exit "$1" 3 || kill -KILL "$1" 2>/dev/null
-    wait "$1" 2>/dev/null
 }
 
 e2e_stop_app_hard()

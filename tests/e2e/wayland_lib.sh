@@ -80,39 +80,6 @@ e2e_dump_app_log()
 
 # --- starting and stopping ------------------------------------------------------------------
 
-# wl__wait_exit PID SECONDS: true once PID has gone.
-wl__wait_exit()
-{
-    local pid=$1 deadline=$((SECONDS + $2))
-    while kill -0 "$pid" 2>/dev/null; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-    return 0
-}
-
-# wl_wait_for SECONDS COMMAND...: runs COMMAND until it succeeds; false after SECONDS.
-wl_wait_for()
-{
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-    return 0
-}
-
-# wl_stop_pid PID: ends a process started here: TERM, then KILL after 3 s.
-wl_stop_pid()
-{
-    [[ -n $1 ]] || return 0
-    kill -TERM "$1" 2>/dev/null
-    wl__wait_exit "$1" 3 || kill -KILL "$1" 2>/dev/null
-    wait "$1" 2>/dev/null
-    return 0
-}
-
 # wl__stop_marked VALUE: ends every process whose environment has DAPPLEWICK_E2E_DESKTOP=VALUE.
 # Only what this desktop started carries it: VALUE is our temporary folder for the compositor,
 # its picture and pipewire, and that folder's "bus" for a bus and the services it activated
@@ -127,7 +94,7 @@ wl__stop_marked()
     ((${#pids[@]})) || return 0
     kill -TERM "${pids[@]}" 2>/dev/null
     for pid in "${pids[@]}"; do
-        wl__wait_exit "$pid" 3 || kill -KILL "$pid" 2>/dev/null
+        e2e__wait_exit "$pid" 3 || kill -KILL "$pid" 2>/dev/null
     done
     return 0
 }
@@ -144,7 +111,7 @@ wl__unmount_documents()
 wl_stop_app_hard()
 {
     [[ -n $WL_PID ]] || return 0
-    wl_stop_pid "$WL_PID"
+    e2e_stop_pid "$WL_PID"
     WL_PID='' WL_WID=''
 }
 
@@ -153,7 +120,7 @@ wl_stop_bus()
 {
     wl__unmount_documents
     wl__stop_marked "$WL_TMP/bus"
-    wl_stop_pid "$WL_BUS_PID"
+    e2e_stop_pid "$WL_BUS_PID"
     WL_BUS_PID=''
     unset DBUS_SESSION_BUS_ADDRESS
 }
@@ -163,11 +130,11 @@ wl_cleanup()
     local status=$?
     trap - EXIT INT TERM
     wl_stop_app_hard
-    wl_stop_pid "$WL_SWAYBG_PID"
+    e2e_stop_pid "$WL_SWAYBG_PID"
     WL_SWAYBG_PID=''
     [[ -z $WL_BUS_PID ]] || wl_stop_bus
-    wl_stop_pid "$WL_PIPEWIRE_PID"
-    wl_stop_pid "$WL_SWAY_PID"
+    e2e_stop_pid "$WL_PIPEWIRE_PID"
+    e2e_stop_pid "$WL_SWAY_PID"
     WL_PIPEWIRE_PID='' WL_SWAY_PID=''
     # Whatever is left of the desktop: a stray XWayland, services that outlived their bus.
     if [[ -n $WL_TMP ]]; then
@@ -261,14 +228,14 @@ EOF
     mapfile -t lines <"$ready"
     export WAYLAND_DISPLAY=${lines[0]} DISPLAY=${lines[1]} SWAYSOCK=${lines[2]}
     [[ -n $WAYLAND_DISPLAY && -n $DISPLAY && -n $SWAYSOCK ]] || e2e_fatal "sway did not name its displays: ${lines[*]}"
-    wl_wait_for "$E2E_TIMEOUT" wl__x_ready || e2e_fatal "XWayland on $DISPLAY did not come up"
+    e2e_wait_for "$E2E_TIMEOUT" wl__x_ready || e2e_fatal "XWayland on $DISPLAY did not come up"
     wl__read_root || e2e_fatal "cannot read XWayland's root"
     e2e_log "sway on $WAYLAND_DISPLAY (scale $scale), XWayland on $DISPLAY (${WL_ROOT_W}x$WL_ROOT_H)"
 
     wl_show_picture coord
     env DAPPLEWICK_E2E_DESKTOP="$WL_TMP" pipewire >"$WL_TMP/pipewire.log" 2>&1 &
     WL_PIPEWIRE_PID=$!
-    wl_wait_for 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || e2e_fatal "pipewire did not start"
+    e2e_wait_for 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || e2e_fatal "pipewire did not start"
 }
 
 wl__read_root()
@@ -283,7 +250,7 @@ wl_set_scale()
 {
     local w=${WL_OUTPUT_SIZE%x*} h=${WL_OUTPUT_SIZE#*x}
     timeout 10 swaymsg output HEADLESS-1 scale "$1" >/dev/null || e2e_fatal "sway did not take scale $1"
-    wl_wait_for 10 wl__root_is $((w / $1)) $((h / $1)) || e2e_fatal "XWayland's root did not follow scale $1"
+    e2e_wait_for 10 wl__root_is $((w / $1)) $((h / $1)) || e2e_fatal "XWayland's root did not follow scale $1"
     wl__read_root
     e2e_log "scale $1: XWayland's root ${WL_ROOT_W}x$WL_ROOT_H"
 }
@@ -307,7 +274,7 @@ wl_set_background()
     env DAPPLEWICK_E2E_DESKTOP="$WL_TMP" swaybg -o '*' "${args[@]}" >>"$WL_TMP/swaybg.log" 2>&1 &
     WL_SWAYBG_PID=$!
     # Two backgrounds would stack in no promised order: the old one goes as the new one starts.
-    [[ -z $old ]] || wl_stop_pid "$old"
+    [[ -z $old ]] || e2e_stop_pid "$old"
 }
 
 # wl_show_picture coord | COLOUR: the same, and returns once the output shows it.
@@ -323,7 +290,7 @@ wl_show_picture()
     else
         first=${1^^} last=${1^^}
     fi
-    wl_wait_for 10 wl__screen_is $((WL_ROOT_W - 1)) $((WL_ROOT_H - 1)) "$last" \
+    e2e_wait_for 10 wl__screen_is $((WL_ROOT_W - 1)) $((WL_ROOT_H - 1)) "$last" \
         || e2e_fatal "the background did not show $1: the far corner is $(wl_screen_hex $((WL_ROOT_W - 1)) $((WL_ROOT_H - 1))), not $last"
     wl__screen_is 0 0 "$first" || e2e_fatal "the background $1 is not in place: (0,0) shows $(wl_screen_hex 0 0), not $first"
 }
@@ -382,7 +349,7 @@ EOF
         XDG_DESKTOP_PORTAL_DIR="$portals" NO_AT_BRIDGE=1 \
         dbus-daemon --nofork --config-file="$conf" --print-address=3 3>"$addr" >>"$WL_TMP/bus.log" 2>&1 &
     WL_BUS_PID=$!
-    wl_wait_for 10 grep -q '^unix:' "$addr" || e2e_fatal "the session bus did not start"
+    e2e_wait_for 10 grep -q '^unix:' "$addr" || e2e_fatal "the session bus did not start"
     DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addr")
     export DBUS_SESSION_BUS_ADDRESS
     e2e_log "session bus ($kind) at $DBUS_SESSION_BUS_ADDRESS"
@@ -420,7 +387,7 @@ wl_launch_app()
     done
     WL_WID=$wid
     # Managed: sway's window manager has taken it (WM_STATE) and placed it.
-    wl_wait_for "$E2E_TIMEOUT" wl__managed || e2e_fatal "sway did not take the window"
+    e2e_wait_for "$E2E_TIMEOUT" wl__managed || e2e_fatal "sway did not take the window"
     e2e_log "window $WL_WID of pid $WL_PID: '$(wl_window_name "$WL_WID")' at $(wl_geometry)"
 }
 
@@ -439,7 +406,7 @@ wl__native_wayland()
 wl_place_app()
 {
     timeout 10 swaymsg "[pid=$WL_PID] move absolute position $1 $2" >/dev/null || e2e_fatal "sway did not move the window"
-    wl_wait_for 5 wl__at "$1" "$2" || e2e_fatal "the window is at $(wl_geometry), not at $1,$2"
+    e2e_wait_for 5 wl__at "$1" "$2" || e2e_fatal "the window is at $(wl_geometry), not at $1,$2"
 }
 
 wl__at() { [[ $(wl_geometry) == "$1 $2 "* ]]; }
@@ -452,7 +419,7 @@ wl_close_app()
     [[ -n $WL_PID ]] || return 1
     [[ -n $WL_WID ]] && timeout 10 "$WL_PIXEL" close "$WL_WID" >/dev/null
     WL_EXIT_STATUS=
-    if ! wl__wait_exit "$WL_PID" "${1:-$E2E_TIMEOUT}"; then
+    if ! e2e__wait_exit "$WL_PID" "${1:-$E2E_TIMEOUT}"; then
         e2e_log "the program did not end within ${1:-$E2E_TIMEOUT}s after close"
         wl_stop_app_hard
         return 1
@@ -499,7 +466,7 @@ wl_area_hex()
 wl_move()
 {
     timeout 10 xdotool mousemove "$1" "$2" >/dev/null || return 1
-    wl_wait_for 5 wl__pointer_at "$1" "$2"
+    e2e_wait_for 5 wl__pointer_at "$1" "$2"
 }
 
 wl__pointer_at() { [[ $(timeout 10 xdotool getmouselocation 2>/dev/null) == "x:$1 y:$2 "* ]]; }
@@ -526,7 +493,7 @@ wl_activate()
 {
     local wid=${1:-$WL_WID}
     timeout 10 xdotool windowactivate "$wid" >/dev/null 2>&1
-    wl_wait_for 5 wl__active "$wid"
+    e2e_wait_for 5 wl__active "$wid"
 }
 
 wl__active() { [[ $(timeout 10 xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
@@ -577,7 +544,7 @@ wl_capture_command()
         wl_activate || e2e_log "the main window did not get the keyboard focus"
         before=$(wl_app_windows | wc -l)
         wl_key alt+e
-        wl_wait_for 5 wl__more_windows "$before" || e2e_log "no menu popup after alt+e"
+        e2e_wait_for 5 wl__more_windows "$before" || e2e_log "no menu popup after alt+e"
         wl_key Return
         ;;
     *) e2e_fatal "wl_capture_command: unknown way '$1'" ;;

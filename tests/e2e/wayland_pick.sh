@@ -36,7 +36,7 @@ clear_of_app()
 start_capture()
 {
     wl_capture_command "$1"
-    wl_wait_for 10 wl_find_overlay && return 0
+    e2e_wait_for 10 wl_find_overlay && return 0
     ((++E2E_FAILURES))
     e2e_log "FAIL: $2: no overlay covered the screen after the capture command ($1)"
     return 1
@@ -46,7 +46,7 @@ start_capture()
 click_overlay()
 {
     wl_click "$1" "$2" "$3"
-    e2e_expect wl_wait_for 5 wl_overlay_gone
+    e2e_expect e2e_wait_for 5 wl_overlay_gone
 }
 
 window_colour() { wl_wait_area_hex "${BG_LEFT[@]}" "$1" 3; }
@@ -65,7 +65,7 @@ expect_picked()
 # would have given) within a second, and window and clipboard still hold HEX.
 expect_unchanged()
 {
-    e2e_expect_eq "" "$(wl_wait_for 1 area_is "$2" && echo "became $2")" "$3: no pick"
+    e2e_expect_eq "" "$(e2e_wait_for 1 area_is "$2" && echo "became $2")" "$3: no pick"
     e2e_expect_eq "$1" "$(wl_area_hex "${BG_LEFT[@]}")" "$3: window"
     e2e_expect_eq "$1" "$(wl_clipboard)" "$3: clipboard"
 }
@@ -117,7 +117,7 @@ fi
 if start_capture menu "Escape"; then
     wl_move "${NO_PICK[@]}"
     wl_key Escape
-    e2e_expect wl_wait_for 5 wl_overlay_gone
+    e2e_expect e2e_wait_for 5 wl_overlay_gone
     expect_unchanged "$last" "$(e2e_coord_hex "${NO_PICK[@]}")" "Escape"
 fi
 
@@ -130,14 +130,14 @@ clear_of_app "${FROZEN[@]}"
 hex=$(e2e_coord_hex "${FROZEN[@]}")
 if start_capture button "frozen picture"; then
     wl_set_background "$SOLID"
-    e2e_expect_eq "" "$(wl_wait_for 1 screen_is_not "${FROZEN[@]}" "$hex" && wl_screen_hex "${FROZEN[@]}")" \
+    e2e_expect_eq "" "$(e2e_wait_for 1 screen_is_not "${FROZEN[@]}" "$hex" && wl_screen_hex "${FROZEN[@]}")" \
         "the overlay keeps its picture while the screen changes"
     click_overlay "${FROZEN[@]}" 1
     expect_picked "$hex" "a pick after the screen changed"
 else
     wl_set_background "$SOLID"
 fi
-wl_wait_for 5 wl__screen_is "${FROZEN[@]}" "$SOLID" || e2e_fatal "the background did not turn $SOLID"
+e2e_wait_for 5 wl__screen_is "${FROZEN[@]}" "$SOLID" || e2e_fatal "the background did not turn $SOLID"
 if start_capture menu "next capture"; then
     e2e_expect_eq "$SOLID" "$(wl_screen_hex "${FROZEN[@]}")" "the next capture shows the screen as it is now"
     click_overlay "${FROZEN[@]}" 1
@@ -152,7 +152,7 @@ fi
 windows=$(wl_app_windows | wc -l)
 wl_activate
 wl_key alt+v
-wl_wait_for 5 wl__more_windows "$windows" || e2e_log "no menu popup after alt+v"
+e2e_wait_for 5 wl__more_windows "$windows" || e2e_log "no menu popup after alt+v"
 wl_key f
 e2e_expect kill -0 "$WL_PID"
 e2e_expect_eq "$SOLID" "$(wl_area_hex "${BG_LEFT[@]}")" "the window after always-on-top was switched off"
@@ -218,7 +218,7 @@ for kind in no-screenshot empty; do
     for how in button menu; do
         wl_capture_command "$how"
         # Whichever comes first: an overlay ends the wait as a box does, a failure at once.
-        if ! wl_wait_for 10 box_or_overlay || ! find_box; then
+        if ! e2e_wait_for 10 box_or_overlay || ! find_box; then
             ((++E2E_FAILURES))
             e2e_log "FAIL: $kind, $how: no box titled $BOX_TITLE ($(overlay_state))"
             ! wl_find_overlay || wl_key Escape
@@ -226,9 +226,9 @@ for kind in no-screenshot empty; do
         fi
         e2e_expect_eq "no overlay" "$(overlay_state)" "$kind, $how: a box, and nothing covers the screen"
         # sway gives a new window the focus, so the user can answer at once.
-        e2e_expect wl_wait_for 5 wl__active "$BOX" || wl_activate "$BOX"
+        e2e_expect e2e_wait_for 5 wl__active "$BOX" || wl_activate "$BOX"
         wl_key Return
-        e2e_expect wl_wait_for 5 box_gone
+        e2e_expect e2e_wait_for 5 box_gone
     done
     e2e_expect_eq "no overlay" "$(overlay_state)" "$kind: nothing covers the screen after the box"
     e2e_expect wl_close_app 10
