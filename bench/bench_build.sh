@@ -1,6 +1,22 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034  # BENCH_* are read by the scripts that source this
 # Sourced by the benchmark scripts: the Release build (no sanitizers: a sanitizer build
 # measures the sanitizer, not us) they measure.
+
+# bench_options DEFAULT_RUNS ARG...: reads "--runs N" and "--build DIR" into BENCH_RUNS and
+# BENCH_DIR (build-bench/ of the repository by default); anything else is a usage error.
+bench_options()
+{
+    BENCH_RUNS=$1
+    BENCH_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build-bench
+    shift
+    while (($#)); do
+        case $1 in
+        --runs) BENCH_RUNS=$2; shift 2 ;;
+        --build) BENCH_DIR=$2; shift 2 ;;
+        *) echo "usage: $0 [--runs N] [--build DIR]" >&2; exit 2 ;;
+        esac
+    done
+}
 
 # bench_build DIR TARGET...: makes DIR a Release build of the repository when it is not one yet,
 # builds the targets there and leaves DIR's absolute path in BENCH_BUILD.

@@ -17,18 +17,11 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-runs=9
-build=$repo/build-bench
-while (($#)); do
-    case $1 in
-    --runs) runs=$2; shift 2 ;;
-    --build) build=$2; shift 2 ;;
-    *) echo "usage: $0 [--runs N] [--build DIR]" >&2; exit 2 ;;
-    esac
-done
 # shellcheck source=bench/bench_build.sh
 source "$repo/bench/bench_build.sh"
-bench_build "$build" dapplewick e2e_pixel e2e_wayland_probe e2e_wayland_rootshim
+bench_options 9 "$@"
+runs=$BENCH_RUNS
+bench_build "$BENCH_DIR" dapplewick e2e_pixel e2e_wayland_probe e2e_wayland_rootshim
 build=$BENCH_BUILD
 
 set +eu
