@@ -22,6 +22,7 @@
 #include "capture/frmcapture.h"
 #include "capture/magnifier.h"
 #include "colour/colorvalue.h"
+#include "platform/fonts.h"
 #include "platform/frozenscreen.h"
 #include "platform/inputgrab.h"
 #include "platform/screenpixmap.h"
@@ -64,6 +65,13 @@ namespace {
 
 const QRect ToolPictureRect(180, 60, 33, 17);
 const QRect SBarRect(20, 240, 250, 20);
+
+// What the main window hands the overlay for a status bar at SBarRect.
+ReadoutPlaces readoutPlaces()
+{
+    return {ToolPictureRect, QRect(SBarRect.topLeft() + QPoint(6, 3), QSize(155, 16)),
+            QRect(SBarRect.topLeft() + QPoint(169, 3), QSize(91, 16)), Fonts::pGothic(11.25)};
+}
 
 // Vertical stripes of colour on the root window, for the readout: clear of the swatch and
 // the labels, each a colour of its own.
@@ -346,7 +354,7 @@ CaptureTimes runCapture(const std::function<void(frmCapture &)> &onShown = {})
     std::unique_ptr<FrozenScreen> frozen = FrozenScreen::create();
     frozen->take();
     times.take = msSince(timer);
-    frmCapture overlay(ToolPictureRect, SBarRect, std::move(frozen));
+    frmCapture overlay(readoutPlaces(), std::move(frozen));
     times.ctor = msSince(timer);
 
     struct Watch : QObject
@@ -453,7 +461,7 @@ void runStaged(Series &s)
     // The real overlay and controls; its own frozen screen is an empty one, the steps below
     // drive the taken one.
     begin();
-    auto *overlay = new frmCapture(ToolPictureRect, SBarRect, FrozenScreen::fromImage(QImage()));
+    auto *overlay = new frmCapture(readoutPlaces(), FrozenScreen::fromImage(QImage()));
     end("step_ctor");
 
     begin();

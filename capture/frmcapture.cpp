@@ -2,7 +2,6 @@
 
 #include "capture/magnifier.h"
 #include "platform/devicepointer.h"
-#include "platform/fonts.h"
 #include "platform/frozenscreen.h"
 #include "platform/inputgrab.h"
 #include "platform/qtcolor.h"
@@ -13,10 +12,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFontMetricsF>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,14 +26,10 @@
 
 namespace {
 
-// Offsets of the readout labels from the status bar's top-left corner, in pixels.
-constexpr QPoint LabRgbOffset(6, 3);
-constexpr QPoint LabHexOffset(169, 3);
 // The labels' fixed sizes, in twips.
 constexpr double LabRgbWidth = 2055;
 constexpr double LabHexWidth = 1215;
 constexpr double LabHeight = 240;
-constexpr qreal LabFontPoints = 11.25;
 // Arrow keys with Shift move the pointer this many device pixels.
 constexpr int ShiftStep = 10;
 // The pipette's tip, in the pointer picture's own (device) pixels. Qt places the hot spot of
@@ -51,31 +44,12 @@ QCursor pipetteCursor()
     return cursor;
 }
 
-// How far the widest text of a readout reaches from where it starts, in whole pixels. The texts
-// are put together number by number, so the widest number in every place makes the widest text.
-int widestReach(const QFont &font, bool hex)
-{
-    // Measured once a run for each font: shaping every text costs more than the rest of
-    // making the overlay.
-    static QHash<QString, int> known;
-    const QString key = font.key() + (hex ? QLatin1Char('h') : QLatin1Char('d'));
-    if (const auto found = known.constFind(key); found != known.constEnd())
-        return *found;
-    const QFontMetricsF metrics(font);
-    qreal reach = 0;
-    for (int value = 0; value <= 255; ++value) {
-        const QString text = hex ? HexText(value, value, value) : RgbText(value, value, value);
-        reach = std::max(
-            {reach, metrics.horizontalAdvance(text), metrics.boundingRect(text).right()});
-    }
-    return known[key] = int(std::ceil(reach));
-}
-
-QLabel *makeReadoutLabel(QWidget *overlay, const QString &name, double widthTwips)
+QLabel *makeReadoutLabel(QWidget *overlay, const QString &name, double widthTwips,
+                         const QFont &font)
 {
     auto *label = new QLabel(overlay);
     label->setObjectName(name);
-    label->setFont(Fonts::pGothic(LabFontPoints));
+    label->setFont(font);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setFixedSize(Twips::toPixelsX(widthTwips), Twips::toPixelsY(LabHeight));
     QPalette pal = label->palette();
@@ -103,18 +77,18 @@ protected:
     }
 };
 
-// The status bar's text beneath a label starts where the label does, in the same font. Where
-// that font is wider than the one the layout was made for, the frozen text would show past the
-// label's end: an opaque strip of the label's background continues it as far as the widest
-// text can reach. Null where the label is wide enough.
-QWidget *makeReadoutCover(QWidget *overlay, const QLabel *label, bool hex)
+// The status text beneath a label starts where the label does, in the same font, and may
+// reach past the label's end (in a font wider than the one the layout was made for): an
+// opaque strip of the label's background continues it to the end of the text's place. Null
+// where the label covers that place.
+QWidget *makeReadoutCover(QWidget *overlay, const QLabel *label, const QRect &text)
 {
-    const int reach = widestReach(label->font(), hex);
-    if (reach <= label->width())
+    const int beyond = text.width() - label->width();
+    if (beyond <= 0)
         return nullptr;
     auto *cover = new QWidget(overlay);
     cover->setObjectName(label->objectName() + QStringLiteral("Cover"));
-    cover->setFixedSize(reach - label->width(), label->height());
+    cover->setFixedSize(beyond, label->height());
     cover->setPalette(label->palette());
     cover->setAutoFillBackground(true);
     cover->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -141,13 +115,11 @@ QRect coveringLogicalRect(const QRect &device, qreal ratio)
 
 } // namespace
 
-frmCapture::frmCapture(const QRect &toolPictureRect, const QRect &sbarRect,
-                       std::unique_ptr<FrozenScreen> frozen)
+frmCapture::frmCapture(const ReadoutPlaces &places, std::unique_ptr<FrozenScreen> frozen)
     // Not left to the window manager: it would fit a full-screen window to one monitor,
     // and some centre what they manage. The pointer and the keyboard are grabbed instead.
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint)
-    , m_toolPictureRect(toolPictureRect)
-    , m_sbarRect(sbarRect)
+    , m_places(places)
     , m_frozen(std::move(frozen))
 {
     setObjectName(QStringLiteral("frmCapture"));
@@ -161,15 +133,15 @@ frmCapture::frmCapture(const QRect &toolPictureRect, const QRect &sbarRect,
     m_picCapture->setAttribute(Qt::WA_TransparentForMouseEvents);
     setFaceColor(m_picCapture, m_picCapture->palette().color(QPalette::Button));
 
-    m_labRGB = makeReadoutLabel(this, QStringLiteral("labRGB"), LabRgbWidth);
-    m_labHEX = makeReadoutLabel(this, QStringLiteral("labHEX"), LabHexWidth);
-    m_labRGBCover = makeReadoutCover(this, m_labRGB, false);
-    m_labHEXCover = makeReadoutCover(this, m_labHEX, true);
+    m_labRGB = makeReadoutLabel(this, QStringLiteral("labRGB"), LabRgbWidth, places.font);
+    m_labHEX = makeReadoutLabel(this, QStringLiteral("labHEX"), LabHexWidth, places.font);
+    m_labRGBCover = makeReadoutCover(this, m_labRGB, places.rgbText);
+    m_labHEXCover = makeReadoutCover(this, m_labHEX, places.hexText);
     m_magnifier = new Magnifier(this);
 }
 
-frmCapture::frmCapture(const QRect &toolPictureRect, const QRect &sbarRect, const QImage &picture)
-    : frmCapture(toolPictureRect, sbarRect, FrozenScreen::fromImage(picture))
+frmCapture::frmCapture(const ReadoutPlaces &places, const QImage &picture)
+    : frmCapture(places, FrozenScreen::fromImage(picture))
 {
 }
 
@@ -225,9 +197,9 @@ void frmCapture::Form_Load()
     // Positions inside the overlay are screen positions less its origin; a main window
     // partly off the screen puts the swatch and labels partly off the overlay too.
     const QPoint origin = geometry().topLeft();
-    m_picCapture->setGeometry(m_toolPictureRect.translated(-origin));
-    m_labRGB->move(m_sbarRect.topLeft() - origin + LabRgbOffset);
-    m_labHEX->move(m_sbarRect.topLeft() - origin + LabHexOffset);
+    m_picCapture->setGeometry(m_places.swatch.translated(-origin));
+    m_labRGB->move(m_places.rgbText.topLeft() - origin);
+    m_labHEX->move(m_places.hexText.topLeft() - origin);
     if (m_labRGBCover)
         m_labRGBCover->move(m_labRGB->geometry().topRight() + QPoint(1, 0));
     if (m_labHEXCover)

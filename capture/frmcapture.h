@@ -2,6 +2,7 @@
 
 #include "colour/colorvalue.h"
 
+#include <QFont>
 #include <QImage>
 #include <QRect>
 #include <QWidget>
@@ -20,18 +21,26 @@ class QLabel;
 // bar, and hands on the colour under the pipette at a left press. Any press, or Escape,
 // closes it. The frozen screen shows and reads the picture; the overlay only places its
 // controls and follows the pointer, in device pixels.
+// Where the readout goes, in logical pixels of the screen: over the main window's swatch (its
+// frame included) and over its two status texts, in their font.
+struct ReadoutPlaces
+{
+    QRect swatch;
+    QRect rgbText;
+    QRect hexText;
+    QFont font;
+};
+
 class frmCapture : public QWidget
 {
     Q_OBJECT
 public:
-    // toolPictureRect: the main window's swatch on the screen, frame included, and
-    // sbarRect: its status bar, both in logical pixels. frozen: the screen, already taken;
-    // the overlay holds it until it closes and then gives it back.
-    frmCapture(const QRect &toolPictureRect, const QRect &sbarRect,
-               std::unique_ptr<FrozenScreen> frozen);
+    // frozen: the screen, already taken; the overlay holds it until it closes and then gives
+    // it back.
+    frmCapture(const ReadoutPlaces &places, std::unique_ptr<FrozenScreen> frozen);
     // The same with a picture taken by the caller, at device resolution with its device
     // pixel ratio set.
-    frmCapture(const QRect &toolPictureRect, const QRect &sbarRect, const QImage &picture);
+    frmCapture(const ReadoutPlaces &places, const QImage &picture);
     ~frmCapture() override;
 
     // Runs the load step, shows the overlay modally and returns once it has closed:
@@ -68,8 +77,7 @@ private:
     QPoint pointerNow() const;
     QRect monitorAt(const QPoint &devicePosition) const;
 
-    QRect m_toolPictureRect;
-    QRect m_sbarRect;
+    ReadoutPlaces m_places;
     std::unique_ptr<FrozenScreen> m_frozen;
     QFrame *m_picCapture = nullptr;
     QLabel *m_labRGB = nullptr;

@@ -467,7 +467,10 @@ void frmMain::mnu_edit_capture_Click()
         return;
     }
     if (taken) {
-        frmCapture capture(screenRect(m_toolPicture), screenRect(m_sbar), std::move(frozen));
+        const QPoint sbar = m_sbar->mapToGlobal(QPoint(0, 0));
+        const ReadoutPlaces places {screenRect(m_toolPicture), m_sbar->textRect(1).translated(sbar),
+                                    m_sbar->textRect(2).translated(sbar), m_sbar->panel(1)->font()};
+        frmCapture capture(places, std::move(frozen));
         connect(&capture, &frmCapture::picked, this,
                 [this](ColorValue colour) { applyColour(colour, BarOrder::BlueGreenRed); });
         capture.exec();

@@ -56,6 +56,12 @@ QLabel *PanelStatusBar::panel(int panel) const
     return m_panels[static_cast<std::size_t>(panel - 1)];
 }
 
+QRect PanelStatusBar::textRect(int panel) const
+{
+    const QLabel *label = this->panel(panel);
+    return label->contentsRect().adjusted(label->indent(), 0, 0, 0).translated(label->pos());
+}
+
 void PanelStatusBar::resizeEvent(QResizeEvent *event)
 {
     QStatusBar::resizeEvent(event);

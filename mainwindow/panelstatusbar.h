@@ -22,6 +22,9 @@ public:
     QString panelText(int panel) const;
     void setPanelText(int panel, const QString &text);
     QLabel *panel(int panel) const;
+    // Where a panel's text lies, in the status bar's own coordinates: from its indent to the
+    // inner edge of its frame.
+    QRect textRect(int panel) const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -6,6 +6,7 @@
 #include "capture/magnifier.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/panelstatusbar.h"
+#include "platform/fonts.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -47,6 +48,14 @@ QImage makePicture()
     painter.fillRect(ToolPictureRect, QColor(1, 2, 3));
     painter.fillRect(SBarRect, QColor(200, 100, 50));
     return image;
+}
+
+// What the main window hands the overlay for a status bar at sbar: its two text places (at
+// +6/+3 and +169/+3, as wide as the panels' insides less their indent), in the panels' font.
+ReadoutPlaces placesFor(const QRect &toolPicture, const QRect &sbar)
+{
+    return {toolPicture, QRect(sbar.topLeft() + QPoint(6, 3), QSize(155, 16)),
+            QRect(sbar.topLeft() + QPoint(169, 3), QSize(91, 16)), Fonts::pGothic(11.25)};
 }
 
 // Every device pixel names its own place (red x, green y, blue 77), for following the pointer
@@ -131,7 +140,7 @@ private Q_SLOTS:
 
 void TestFrmCapture::beforeFirstMove()
 {
-    frmCapture overlay(ToolPictureRect, SBarRect, makePicture());
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makePicture());
     QColor face;
     runOverlay(overlay, [&](frmCapture *o) {
         // The overlay covers what the frozen screen covers, and the window manager has no say.
@@ -161,7 +170,7 @@ void TestFrmCapture::placement()
 {
     QFETCH(QRect, toolPicture);
     QFETCH(QRect, sbar);
-    frmCapture overlay(toolPicture, sbar, makePicture());
+    frmCapture overlay(placesFor(toolPicture, sbar), makePicture());
     runOverlay(overlay, [&](frmCapture *o) {
         QCOMPARE(o->PicCapture()->geometry(), toolPicture);
         QCOMPARE(o->PicCapture()->mapToGlobal(QPoint(0, 0)), toolPicture.topLeft());
@@ -218,7 +227,7 @@ void TestFrmCapture::readout()
     QFETCH(QColor, colour);
     QFETCH(QString, rgb);
     QFETCH(QString, hex);
-    frmCapture overlay(ToolPictureRect, SBarRect, makePicture());
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makePicture());
     QSignalSpy spy(&overlay, &frmCapture::picked);
     runOverlay(overlay, [&](frmCapture *o) {
         // Somewhere else first, so that the move under test has something to change.
@@ -252,7 +261,7 @@ void TestFrmCapture::moveRepaintsOnlyReadout()
         }
     };
 
-    frmCapture overlay(ToolPictureRect, SBarRect, makePicture());
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makePicture());
     PaintRecorder recorder;
     recorder.overlay = &overlay;
     // The controls are watched from before the overlay shows, so that its first paint is seen.
@@ -287,7 +296,7 @@ void TestFrmCapture::moveRepaintsOnlyReadout()
 void TestFrmCapture::paintsPictureOneToOne()
 {
     const QImage picture = makePicture();
-    frmCapture overlay(ToolPictureRect, SBarRect, picture);
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), picture);
     runOverlay(overlay, [&](frmCapture *o) {
         const QImage shown = o->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shown.devicePixelRatio(), picture.devicePixelRatio());
@@ -321,7 +330,7 @@ void TestFrmCapture::leftPressPicks()
 {
     QFETCH(QPoint, position);
     QFETCH(int, colour);
-    frmCapture overlay(ToolPictureRect, SBarRect, makePicture());
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makePicture());
     QSignalSpy spy(&overlay, &frmCapture::picked);
     bool openAtPick = false;
     connect(&overlay, &frmCapture::picked, this, [&] { openAtPick = overlay.isVisible(); });
@@ -346,7 +355,7 @@ void TestFrmCapture::otherButtonsCloseWithoutPick_data()
 void TestFrmCapture::otherButtonsCloseWithoutPick()
 {
     QFETCH(Qt::MouseButton, button);
-    frmCapture overlay(ToolPictureRect, SBarRect, makePicture());
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makePicture());
     QSignalSpy spy(&overlay, &frmCapture::picked);
     bool closedByPress = false;
     const int result = runOverlay(overlay, [&](frmCapture *o) {
@@ -361,7 +370,7 @@ void TestFrmCapture::otherButtonsCloseWithoutPick()
 
 void TestFrmCapture::escapeClosesWithoutPick()
 {
-    frmCapture overlay(ToolPictureRect, SBarRect, makePicture());
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makePicture());
     QSignalSpy spy(&overlay, &frmCapture::picked);
     bool closedByKey = false;
     const int result = runOverlay(overlay, [&](frmCapture *o) {
@@ -396,7 +405,7 @@ void TestFrmCapture::keysMoveByDevicePixels()
     QFETCH(QList<int>, keys);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QPoint, moved);
-    frmCapture overlay(ToolPictureRect, SBarRect, makeCoordinatePicture());
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makeCoordinatePicture());
     QSignalSpy spy(&overlay, &frmCapture::picked);
     runOverlay(overlay, [&](frmCapture *o) {
         // Even logical positions are whole device pixels at every scale tested.
@@ -425,7 +434,7 @@ void TestFrmCapture::keysPick_data()
 void TestFrmCapture::keysPick()
 {
     QFETCH(int, key);
-    frmCapture overlay(ToolPictureRect, SBarRect, makeCoordinatePicture());
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makeCoordinatePicture());
     QSignalSpy spy(&overlay, &frmCapture::picked);
     QPoint device;
     const int result = runOverlay(overlay, [&](frmCapture *o) {
@@ -444,7 +453,7 @@ void TestFrmCapture::keysPick()
 
 void TestFrmCapture::magnifierShowsPixelsAround()
 {
-    frmCapture overlay(ToolPictureRect, SBarRect, makeCoordinatePicture());
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makeCoordinatePicture());
     runOverlay(overlay, [&](frmCapture *o) {
         QVERIFY(o->magnifier()->isHidden());
         QTest::mouseMove(o, QPoint(20, 20));
@@ -476,7 +485,7 @@ void TestFrmCapture::pictureSharedAndReleased()
     // The injected picture is shown, not a copy of it: while the overlay is open it shares the
     // caller's one frame, and once it has closed it holds nothing of it.
     const QImage picture = makePicture();
-    frmCapture overlay(ToolPictureRect, SBarRect, picture);
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), picture);
     runOverlay(overlay, [&](frmCapture *) { QVERIFY(!picture.isDetached()); });
     QVERIFY(picture.isDetached());
 }
@@ -524,13 +533,17 @@ void TestFrmCapture::readoutHidesStatusText()
     }
     QVERIFY(textRight > 0);
 
-    frmCapture overlay(ToolPictureRect, SBarRect, picture);
+    // The places the window hands over: its real status bar's text places, where it was.
+    const ReadoutPlaces places {ToolPictureRect, sbar->textRect(1).translated(SBarRect.topLeft()),
+                                sbar->textRect(2).translated(SBarRect.topLeft()),
+                                sbar->panel(1)->font()};
+    frmCapture overlay(places, picture);
     runOverlay(overlay, [&](frmCapture *o) {
         QTest::mouseMove(o, centre(BlackBlock));
         QCOMPARE(o->labRGB()->text(), QStringLiteral(u"R：0 G：0 B：0"));
         QCOMPARE(o->labHEX()->text(), QStringLiteral("#000000"));
-        // labRGB keeps its size; where the frozen text reaches further, its cover goes on as
-        // far as that text, and no further than the text needs.
+        // labRGB keeps its size; where the frozen text reaches further, its cover goes on to
+        // the end of the text's place, and no further.
         QRect rgb = o->labRGB()->geometry();
         QCOMPARE(rgb.size(), QSize(137, 16));
         QRegion labels = QRegion(device(rgb, 1)) + device(o->labHEX()->geometry(), 1);
@@ -547,9 +560,7 @@ void TestFrmCapture::readoutHidesStatusText()
                  qPrintable(QStringLiteral("the readout ends at %1, the text at %2")
                                 .arg(reach)
                                 .arg(textRight)));
-        const int designedRight
-            = device(QRect(SBarRect.topLeft() + QPoint(6, 3), QSize(137, 16)), 0).right();
-        QVERIFY(reach <= std::max(designedRight, textRight + qCeil(ratio)));
+        QVERIFY(reach <= device(places.rgbText, 0).right());
 
         const QImage shown = o->grab().toImage().convertToFormat(QImage::Format_RGB32);
         for (const QRect &text : panelText) {
