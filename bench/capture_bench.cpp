@@ -27,6 +27,7 @@
 #include "platform/inputgrab.h"
 #include "platform/screenpixmap.h"
 #include "resources/images.h"
+#include "x11testing.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -86,23 +87,15 @@ quint32 stripeColour(int i)
 
 xcb_connection_t *qtConnection()
 {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
+    return X11Testing::connection();
 }
 
 const xcb_screen_t *rootOf(xcb_connection_t *c)
 {
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    return X11Testing::rootScreen(c);
 }
 
-// Waits until the X server has handled everything sent so far on c; the sequence number of
-// the request that waited.
-quint32 sync(xcb_connection_t *c)
-{
-    const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(c);
-    std::free(xcb_get_input_focus_reply(c, cookie, nullptr));
-    return cookie.sequence;
-}
+using X11Testing::sync;
 
 // How many times this process has waited for an X reply so far (each is one round trip),
 // when bench/xcb_reply_counter.c is preloaded; -1 otherwise.

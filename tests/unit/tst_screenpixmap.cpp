@@ -2,10 +2,10 @@
 
 #include "platform/screenpixmap.h"
 #include "privatexvfb.h"
+#include "x11testing.h"
 
 #include <QGuiApplication>
 #include <QTest>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
@@ -19,36 +19,19 @@ const QRgb Background = qRgb(40, 80, 120);
 const QRect WindowRect(150, 150, 40, 30);
 const QRgb WindowColour = qRgb(7, 200, 9);
 
-xcb_connection_t *connection()
-{
-    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-}
+using X11Testing::Block;
+using X11Testing::connection;
+using X11Testing::fill;
+using X11Testing::Reply;
 
 const xcb_screen_t *screen()
 {
-    return xcb_setup_roots_iterator(xcb_get_setup(connection())).data;
+    return X11Testing::rootScreen();
 }
 
 void waitForServer()
 {
-    std::free(xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr));
-}
-
-// Fills rectangles of a drawable and waits until the server has done it.
-void fill(xcb_drawable_t drawable, const QList<QPair<QRect, QRgb>> &blocks)
-{
-    xcb_connection_t *c = connection();
-    const xcb_gcontext_t gc = xcb_generate_id(c);
-    xcb_create_gc(c, gc, drawable, 0, nullptr);
-    for (const auto &[rect, colour] : blocks) {
-        const quint32 pixel = colour & 0xFFFFFF;
-        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &pixel);
-        const xcb_rectangle_t r
-            = {qint16(rect.x()), qint16(rect.y()), quint16(rect.width()), quint16(rect.height())};
-        xcb_poly_fill_rectangle(c, drawable, gc, 1, &r);
-    }
-    xcb_free_gc(c, gc);
-    waitForServer();
+    X11Testing::sync();
 }
 
 // A plain mapped window of the given background colour; the server paints it.
@@ -70,24 +53,23 @@ xcb_window_t mapWindow(const QRect &rect, QRgb colour)
 qint64 serverPixel(xcb_drawable_t drawable, const QPoint &at)
 {
     xcb_connection_t *c = connection();
-    auto *reply = xcb_get_image_reply(c,
-                                      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable,
-                                                    qint16(at.x()), qint16(at.y()), 1, 1, ~0u),
-                                      nullptr);
+    const Reply<xcb_get_image_reply_t> reply(
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, qint16(at.x()),
+                                          qint16(at.y()), 1, 1, ~0u),
+                            nullptr));
     if (!reply)
         return -1;
-    const uint8_t *b = xcb_get_image_data(reply);
-    const qint64 value = b[0] | b[1] << 8 | b[2] << 16;
-    std::free(reply);
-    return value;
+    const uint8_t *b = xcb_get_image_data(reply.get());
+    return b[0] | b[1] << 8 | b[2] << 16;
 }
 
 bool drawableExists(quint32 id)
 {
     xcb_generic_error_t *error = nullptr;
-    auto *reply = xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), id), &error);
-    std::free(reply);
-    std::free(error);
+    const Reply<xcb_get_geometry_reply_t> reply(
+        xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), id), &error));
+    const Reply<xcb_generic_error_t> failure(error);
     return reply != nullptr;
 }
 

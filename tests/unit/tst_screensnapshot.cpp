@@ -2,6 +2,7 @@
 
 #include "platform/screensnapshot.h"
 #include "privatexvfb.h"
+#include "x11testing.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -18,11 +19,8 @@ namespace {
 constexpr int ScreenWidth = 320;
 constexpr int ScreenHeight = 240;
 
-struct Block
-{
-    QRect rect;
-    QRgb colour;
-};
+using X11Testing::Block;
+using X11Testing::connection;
 
 const Block Blocks[] = {
     {QRect(0, 0, 1, 1), qRgb(10, 0, 255)}, // the very first pixel
@@ -33,30 +31,13 @@ const Block Blocks[] = {
 };
 const QRgb Background = qRgb(40, 80, 120);
 
-xcb_connection_t *connection()
-{
-    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-}
-
 // Paints the blocks straight onto the root window and waits until the server has done it.
 void paintRoot()
 {
-    xcb_connection_t *c = connection();
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_gcontext_t gc = xcb_generate_id(c);
-    xcb_create_gc(c, gc, screen->root, 0, nullptr);
-    auto fill = [&](const QRect &rect, QRgb colour) {
-        const quint32 pixel = colour & 0xFFFFFF;
-        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &pixel);
-        const xcb_rectangle_t r
-            = {qint16(rect.x()), qint16(rect.y()), quint16(rect.width()), quint16(rect.height())};
-        xcb_poly_fill_rectangle(c, screen->root, gc, 1, &r);
-    };
-    fill(QRect(0, 0, ScreenWidth, ScreenHeight), Background);
+    QList<Block> blocks {{QRect(0, 0, ScreenWidth, ScreenHeight), Background}};
     for (const Block &block : Blocks)
-        fill(block.rect, block.colour);
-    xcb_free_gc(c, gc);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        blocks.append(block);
+    X11Testing::fill(X11Testing::rootScreen()->root, blocks);
 }
 
 QRgb expectedAt(const QPoint &point)
