@@ -213,22 +213,32 @@ default_floating_border none
 focus_follows_mouse no
 exec sh $WL_TMP/sway-ready.sh
 EOF
-    env DAPPLEWICK_E2E_DESKTOP="$WL_TMP" LD_PRELOAD="$WL_SHIM" WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=1 \
-        WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway --config "$WL_TMP/sway.conf" >"$WL_TMP/sway.log" 2>&1 &
-    WL_SWAY_PID=$!
-    local deadline=$((SECONDS + 10))
-    until [[ -s $ready ]]; do
-        if ! kill -0 "$WL_SWAY_PID" 2>/dev/null || ((SECONDS >= deadline)); then
-            tail -n 10 "$WL_TMP/sway.log" | sed 's/^/  sway: /' >&2
-            e2e_skip "sway could not start a headless desktop here"
-        fi
-        sleep 0.05
+    # XWayland has been seen to die while it starts (a keymap it could not compile): a second
+    # start of the whole desktop is given before the test fails.
+    local attempt lines
+    for attempt in 1 2; do
+        rm -f "$ready"
+        env DAPPLEWICK_E2E_DESKTOP="$WL_TMP" LD_PRELOAD="$WL_SHIM" WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=1 \
+            WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway --config "$WL_TMP/sway.conf" >"$WL_TMP/sway.log" 2>&1 &
+        WL_SWAY_PID=$!
+        local deadline=$((SECONDS + 10))
+        until [[ -s $ready ]]; do
+            if ! kill -0 "$WL_SWAY_PID" 2>/dev/null || ((SECONDS >= deadline)); then
+                tail -n 10 "$WL_TMP/sway.log" | sed 's/^/  sway: /' >&2
+                e2e_skip "sway could not start a headless desktop here"
+            fi
+            sleep 0.05
+        done
+        mapfile -t lines <"$ready"
+        export WAYLAND_DISPLAY=${lines[0]} DISPLAY=${lines[1]} SWAYSOCK=${lines[2]}
+        [[ -n $WAYLAND_DISPLAY && -n $DISPLAY && -n $SWAYSOCK ]] || e2e_fatal "sway did not name its displays: ${lines[*]}"
+        e2e_wait_for "$E2E_TIMEOUT" wl__x_ready && break
+        ((attempt == 1)) || e2e_fatal "XWayland on $DISPLAY did not come up"
+        e2e_log "XWayland on $DISPLAY did not come up; starting the desktop again"
+        tail -n 5 "$WL_TMP/sway.log" | sed 's/^/  sway: /' >&2
+        e2e_stop_pid "$WL_SWAY_PID"
+        WL_SWAY_PID=
     done
-    local lines
-    mapfile -t lines <"$ready"
-    export WAYLAND_DISPLAY=${lines[0]} DISPLAY=${lines[1]} SWAYSOCK=${lines[2]}
-    [[ -n $WAYLAND_DISPLAY && -n $DISPLAY && -n $SWAYSOCK ]] || e2e_fatal "sway did not name its displays: ${lines[*]}"
-    e2e_wait_for "$E2E_TIMEOUT" wl__x_ready || e2e_fatal "XWayland on $DISPLAY did not come up"
     wl__read_root || e2e_fatal "cannot read XWayland's root"
     e2e_log "sway on $WAYLAND_DISPLAY (scale $scale), XWayland on $DISPLAY (${WL_ROOT_W}x$WL_ROOT_H)"
 
