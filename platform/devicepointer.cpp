@@ -8,7 +8,9 @@ namespace DevicePointer {
 
 QPoint position(const QPointF &logicalGlobal, qreal ratio)
 {
-    if (xcb_connection_t *connection = X11::connection()) {
+    // Unscaled, the event's own position is the device pixel: no need to ask the server.
+    xcb_connection_t *connection = X11::connection();
+    if (connection && ratio != 1.0) {
         const X11::Reply<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(
             connection, xcb_query_pointer(connection, X11::rootScreen(connection)->root), nullptr));
         if (reply && reply->same_screen)

@@ -41,6 +41,14 @@ QImage asRgb32(QImage picture)
     return picture;
 }
 
+// An area of device pixels with no pixel of the picture in it.
+QImage emptyArea(const QSize &size)
+{
+    QImage area(size, QImage::Format_ARGB32);
+    area.fill(Qt::transparent);
+    return area;
+}
+
 // A picture held in this process and painted by it: one given by the caller, one from the
 // screenshot portal, or one from Qt's grab.
 class ImageScreen final : public FrozenScreen, public QObject
@@ -76,8 +84,7 @@ public:
 
     QImage pixels(const QRect &deviceArea) const override
     {
-        QImage area(deviceArea.size(), QImage::Format_ARGB32);
-        area.fill(Qt::transparent);
+        QImage area = emptyArea(deviceArea.size());
         const QRect inside = deviceArea & deviceRect();
         for (int y = inside.top(); y <= inside.bottom(); ++y) {
             const auto *from = reinterpret_cast<const QRgb *>(m_image.constScanLine(y));
@@ -96,8 +103,6 @@ public:
         overlay->installEventFilter(this);
         m_overlay = overlay;
     }
-
-    QImage image() const override { return m_image; }
 
     void release() override
     {
@@ -169,11 +174,7 @@ public:
     QImage pixels(const QRect &deviceArea) const override
     {
         copyThroughOverlay();
-        if (m_pixmap)
-            return m_pixmap->pixels(deviceArea);
-        QImage area(deviceArea.size(), QImage::Format_ARGB32);
-        area.fill(Qt::transparent);
-        return area;
+        return m_pixmap ? m_pixmap->pixels(deviceArea) : emptyArea(deviceArea.size());
     }
 
     void showBehind(QWidget *overlay, const QList<QWidget *> &controls) override

@@ -45,8 +45,6 @@ public:
     // overlay's children drawn over the picture; they stay where they are and keep their
     // looks. The overlay itself paints nothing.
     virtual void showBehind(QWidget *overlay, const QList<QWidget *> &controls) = 0;
-    // The picture while it is held in this process; null when it lives elsewhere or is gone.
-    virtual QImage image() const { return {}; }
     // Gives everything back; nothing of the picture remains.
     virtual void release() = 0;
 

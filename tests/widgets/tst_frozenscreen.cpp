@@ -67,12 +67,12 @@ void TestFrozenScreen::imageReleased()
     const QImage picture = coordinatePicture(QSize(40, 30));
     auto frozen = FrozenScreen::fromImage(picture);
     QVERIFY(frozen->take());
-    // Shown as it is, not copied.
-    QCOMPARE(frozen->image().constBits(), picture.constBits());
+    // Shown as it is, not copied: the caller's one frame is shared until the release.
+    QVERIFY(!picture.isDetached());
     QWidget overlay;
     frozen->showBehind(&overlay, {});
     frozen->release();
-    QVERIFY(frozen->image().isNull());
+    QVERIFY(picture.isDetached());
     QVERIFY(!frozen->pixel(QPoint(1, 1)).has_value());
     QVERIFY(frozen->deviceRect().isEmpty());
 }
