@@ -971,35 +971,40 @@ int main(int argc, char **argv)
     // Many captures in a row: nothing may grow after the first.
     {
         const Process me = self(), server = xServer();
+        // What a capture could leave behind; the heap in use tells a leak from memory merely
+        // kept by the allocator.
+        struct Footprint
+        {
+            qint64 rss, serverRss;
+            size_t heap;
+            int xResources;
+            QByteArray xKinds;
+        };
+        const auto footprint = [&] {
+            malloc_trim(0);
+            Footprint f {me.kib("VmRSS"), server.kib("VmRSS"), mallinfo2().uordblks, 0, {}};
+            f.xResources = xResources(&f.xKinds);
+            return f;
+        };
         runCapture();
         settle();
-        malloc_trim(0);
-        const qint64 rssFirst = me.kib("VmRSS");
-        // The heap in use tells a leak from memory merely kept by the allocator.
-        const size_t heapFirst = mallinfo2().uordblks;
-        const qint64 serverFirst = server.kib("VmRSS");
-        QByteArray xFirstDetail, xLastDetail;
-        const int xFirst = xResources(&xFirstDetail);
+        const Footprint first = footprint();
         for (int i = 1; i < leakRuns; ++i) {
             runCapture();
             settle();
         }
-        malloc_trim(0);
-        const qint64 rssLast = me.kib("VmRSS");
-        const size_t heapLast = mallinfo2().uordblks;
-        const qint64 serverLast = server.kib("VmRSS");
-        const int xLast = xResources(&xLastDetail);
+        const Footprint last = footprint();
         print("leak_runs", leakRuns);
-        print("rss_first_kib", double(rssFirst));
-        print("rss_last_kib", double(rssLast));
-        print("heap_first_kib", double(heapFirst) / 1024.0);
-        print("heap_last_kib", double(heapLast) / 1024.0);
-        print("server_rss_first_kib", double(serverFirst));
-        print("server_rss_last_kib", double(serverLast));
-        print("x_resources_first", xFirst);
-        print("x_resources_last", xLast);
+        print("rss_first_kib", double(first.rss));
+        print("rss_last_kib", double(last.rss));
+        print("heap_first_kib", double(first.heap) / 1024.0);
+        print("heap_last_kib", double(last.heap) / 1024.0);
+        print("server_rss_first_kib", double(first.serverRss));
+        print("server_rss_last_kib", double(last.serverRss));
+        print("x_resources_first", first.xResources);
+        print("x_resources_last", last.xResources);
         std::printf("x_resources_first_kinds %s\nx_resources_last_kinds %s\n",
-                    xFirstDetail.constData(), xLastDetail.constData());
+                    first.xKinds.constData(), last.xKinds.constData());
     }
     printLoad("load_after");
     xcb_disconnect(bare.c);
