@@ -100,3 +100,18 @@ e2e_stop_pid()
     e2e__wait_exit "$1" 3 || kill -KILL "$1" 2>/dev/null
     wait "$1" 2>/dev/null
 }
+
+# e2e_wait_output WANT SECONDS COMMAND...: runs COMMAND until it prints WANT, for at most
+# SECONDS; prints what it printed last (WANT once it came).
+e2e_wait_output()
+{
+    local want=$1 deadline=$((SECONDS + $2)) seen
+    shift 2
+    while :; do
+        seen=$("$@")
+        [[ $seen == "$want" ]] && break
+        ((SECONDS < deadline)) || break
+        sleep 0.05
+    done
+    printf '%s\n' "$seen"
+}

@@ -462,33 +462,13 @@ e2e_control_pixel()
 e2e_grab() { e2e__x "$E2E_PIXEL" grab "$@"; }
 
 # e2e_wait_area_pixel X Y "R G B" [SECONDS]: waits for the repaint; prints the last value seen.
-e2e_wait_area_pixel()
-{
-    local deadline=$((SECONDS + ${4:-5})) seen
-    while :; do
-        seen=$(e2e_area_pixel "$1" "$2")
-        [[ $seen == "$3" ]] && break
-        ((SECONDS < deadline)) || break
-        sleep 0.05
-    done
-    echo "$seen"
-}
+e2e_wait_area_pixel() { e2e_wait_output "$3" "${4:-5}" e2e_area_pixel "$1" "$2"; }
 
 # e2e_clipboard: the clipboard's text, empty when nobody owns it.
 e2e_clipboard() { e2e__x xclip -o -selection clipboard 2>/dev/null; }
 
 # e2e_wait_clipboard TEXT [SECONDS]: waits for the clipboard to hold TEXT; prints the last text.
-e2e_wait_clipboard()
-{
-    local deadline=$((SECONDS + ${2:-5})) seen
-    while :; do
-        seen=$(e2e_clipboard)
-        [[ $seen == "$1" ]] && break
-        ((SECONDS < deadline)) || break
-        sleep 0.05
-    done
-    printf '%s\n' "$seen"
-}
+e2e_wait_clipboard() { e2e_wait_output "$1" "${2:-5}" e2e_clipboard; }
 
 # --- driving the window ---------------------------------------------------------------------
 

@@ -512,31 +512,11 @@ wl__active() { [[ $(timeout 10 xdotool getactivewindow 2>/dev/null) == "$1" ]]; 
 wl_clipboard() { timeout 10 xclip -o -selection clipboard 2>/dev/null; }
 
 # wl_wait_clipboard TEXT [SECONDS]: waits for the clipboard to hold TEXT; prints the last text.
-wl_wait_clipboard()
-{
-    local deadline=$((SECONDS + ${2:-5})) seen
-    while :; do
-        seen=$(wl_clipboard)
-        [[ $seen == "$1" ]] && break
-        ((SECONDS < deadline)) || break
-        sleep 0.05
-    done
-    printf '%s\n' "$seen"
-}
+wl_wait_clipboard() { e2e_wait_output "$1" "${2:-5}" wl_clipboard; }
 
 # wl_wait_area_hex X Y HEX [SECONDS]: waits for the client area to show HEX at a point; prints
 # the last value seen.
-wl_wait_area_hex()
-{
-    local deadline=$((SECONDS + ${4:-5})) seen
-    while :; do
-        seen=$(wl_area_hex "$1" "$2")
-        [[ $seen == "$3" ]] && break
-        ((SECONDS < deadline)) || break
-        sleep 0.05
-    done
-    echo "$seen"
-}
+wl_wait_area_hex() { e2e_wait_output "$3" "${4:-5}" wl_area_hex "$1" "$2"; }
 
 # --- the capture command and what it shows --------------------------------------------------
 
