@@ -115,3 +115,15 @@ e2e_wait_output()
     done
     printf '%s\n' "$seen"
 }
+
+# e2e_remove_tmp DIR: removes a test's temporary folder, or keeps it (E2E_KEEP_TMP=1) and says
+# where.
+e2e_remove_tmp()
+{
+    [[ -n $1 && -d $1 ]] || return 0
+    if [[ ${E2E_KEEP_TMP:-0} == 1 ]]; then
+        e2e_log "kept $1"
+    else
+        rm -rf -- "$1"
+    fi
+}

@@ -87,13 +87,7 @@ e2e_cleanup()
         wait "$pid" 2>/dev/null
     done
     E2E_WM_PID='' E2E_XVFB_PID=''
-    if [[ -n $E2E_TMP && -d $E2E_TMP ]]; then
-        if [[ ${E2E_KEEP_TMP:-0} == 1 ]]; then
-            e2e_log "kept $E2E_TMP"
-        else
-            rm -rf -- "$E2E_TMP"
-        fi
-    fi
+    e2e_remove_tmp "$E2E_TMP"
     exit "$status"
 }
 

@@ -144,13 +144,7 @@ wl_cleanup()
     wl__unmount_documents
     # The wlr backend writes every screenshot to this one file, whatever TMPDIR says; ours go.
     [[ -n $WL_STARTED_AT && /tmp/out.png -nt $WL_STARTED_AT ]] && rm -f /tmp/out.png
-    if [[ -n $WL_TMP && -d $WL_TMP ]]; then
-        if [[ ${E2E_KEEP_TMP:-0} == 1 ]]; then
-            e2e_log "kept $WL_TMP"
-        else
-            rm -rf -- "$WL_TMP"
-        fi
-    fi
+    e2e_remove_tmp "$WL_TMP"
     exit "$status"
 }
 
