@@ -1,6 +1,9 @@
 #include "mainwindow/colorscrollbar.h"
 
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 ColorScrollBar::ColorScrollBar(QWidget *parent)
     : QScrollBar(Qt::Horizontal, parent)
@@ -38,4 +41,17 @@ void ColorScrollBar::keyPressEvent(QKeyEvent *event)
     // The same way as a click on an arrow: one value change, so one refresh, and none at an end.
     triggerAction(action);
     event->accept();
+}
+
+void ColorScrollBar::paintEvent(QPaintEvent *event)
+{
+    QScrollBar::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    // Shown for any focus, not only after a key moved it.
+    option.state |= QStyle::State_KeyboardFocusChange;
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }

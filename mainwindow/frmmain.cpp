@@ -70,11 +70,13 @@ struct Band
     const char16_t *letter;
     ColorValue letterColor;
     const char *scrollName;
+    // What a screen reader adds to the letter: the channel's name.
+    const char16_t *channel;
 };
 constexpr std::array<Band, 3> Bands {{
-    {"Picture1", 0x000000FF, u"Ｒ", 0x00FFFFFF, "Scroll_Red"},
-    {"Picture2", 0x0000FF00, u"Ｇ", 0x00000000, "Scroll_Green"},
-    {"Picture3", 0x00FF0000, u"Ｂ", 0x00FFFFFF, "Scroll_Blue"},
+    {"Picture1", 0x000000FF, u"Ｒ", 0x00FFFFFF, "Scroll_Red", u"赤"},
+    {"Picture2", 0x0000FF00, u"Ｇ", 0x00000000, "Scroll_Green", u"緑"},
+    {"Picture3", 0x00FF0000, u"Ｂ", 0x00FFFFFF, "Scroll_Blue", u"青"},
 }};
 
 QRect toPixels(const TwipsRect &r)
@@ -240,6 +242,7 @@ void frmMain::createControls()
         TwipsRect r = FirstRecordRect;
         r.left += RecordPitch * (index - 1);
         swatch->setGeometry(toPixels(r));
+        swatch->setPressable(true);
         connect(swatch, &PictureBox::clicked, this, [this, index] { picRecord_Click(index); });
         m_picRecord[static_cast<std::size_t>(index - 1)] = swatch;
         updateRecordView(index);
@@ -253,6 +256,10 @@ void frmMain::createControls()
         band->setObjectName(QLatin1String(Bands[i].name));
         band->setGeometry(toPixels(BandRects[i]));
         band->setFillColor(Bands[i].fill);
+        band->setAccessibleRole(QAccessible::Grouping);
+        const QString channel = QString::fromUtf16(Bands[i].channel);
+        band->setAccessibleName(QString::fromUtf16(Bands[i].letter));
+        band->setAccessibleDescription(channel);
         m_bands[i] = band;
         const QPoint inside(PictureBox::BorderWidth, PictureBox::BorderWidth);
 
@@ -273,6 +280,11 @@ void frmMain::createControls()
         // The colour follows a dragged thumb only when it is let go.
         bar->setTracking(false);
         bar->setFocusPolicy(Qt::StrongFocus);
+        // The letter names the bar, as a label names the control it is the buddy of.
+        letter->setBuddy(bar);
+        bar->setAccessibleDescription(channel);
+        // A focused band moves its bar as the bar itself would.
+        band->setKeyTarget(bar);
         bars[i] = bar;
     }
     m_scrollRed = bars[0];
@@ -302,6 +314,8 @@ void frmMain::setTabOrder()
         order.append(swatch);
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+    // The window opens with the focus on the first of them.
+    m_bands[0]->setFocus(Qt::OtherFocusReason);
 }
 
 void frmMain::Load()
@@ -372,7 +386,9 @@ void frmMain::ColorChange()
     const ColorValue colour = MakeColor(red, green, blue);
     m_client->setFillColor(colour);
     m_toolPicture->setFillColor(colour);
-    m_sbar->setPanelText(1, RgbText(red, green, blue));
+    const QString rgb = RgbText(red, green, blue);
+    m_toolPicture->setAccessibleName(rgb);
+    m_sbar->setPanelText(1, rgb);
     const QString hex = HexText(red, green, blue);
     m_sbar->setPanelText(2, hex);
     if (m_editAutoCopy->isChecked()) {
@@ -420,6 +436,8 @@ void frmMain::updateRecordView(int index)
     PictureBox *swatch = picRecord(index);
     swatch->setFillColor(m_records->GetRecord(index));
     swatch->setToolTip(m_records->tooltipText(index));
+    // A screen reader says the colour the tooltip shows.
+    swatch->setAccessibleName(m_records->tooltipText(index));
 }
 
 void frmMain::picRecord_Click(int index)

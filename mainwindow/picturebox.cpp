@@ -3,12 +3,91 @@
 #include "platform/qtcolor.h"
 #include "platform/sunkenedge.h"
 
+#include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+
+namespace {
+
+// A box as assistive technologies see it: its role, and for a pressable one the press.
+class PictureBoxAccessible : public QAccessibleWidget
+{
+public:
+    explicit PictureBoxAccessible(PictureBox *box)
+        : QAccessibleWidget(box, box->isPressable() ? QAccessible::Button : box->accessibleRole())
+    {
+    }
+
+    QAccessible::Role role() const override
+    {
+        const auto *box = static_cast<const PictureBox *>(widget());
+        return box->isPressable() ? QAccessible::Button : box->accessibleRole();
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (static_cast<const PictureBox *>(widget())->isPressable())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        auto *box = static_cast<PictureBox *>(widget());
+        if (actionName == pressAction() && box->isPressable() && box->isEnabled())
+            box->press();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+
+    QStringList keyBindingsForAction(const QString &actionName) const override
+    {
+        if (actionName == pressAction())
+            return {QStringLiteral("Space")};
+        return QAccessibleWidget::keyBindingsForAction(actionName);
+    }
+};
+
+QAccessibleInterface *pictureBoxFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("PictureBox") && object && object->isWidgetType())
+        return new PictureBoxAccessible(static_cast<PictureBox *>(object));
+    return nullptr;
+}
+
+bool isScrollKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 PictureBox::PictureBox(QWidget *parent)
     : QFrame(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(pictureBoxFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(BorderWidth);
     setFocusPolicy(Qt::StrongFocus);
@@ -22,12 +101,38 @@ void PictureBox::setFillColor(ColorValue colour)
     update();
 }
 
+void PictureBox::setPressable(bool pressable)
+{
+    m_pressable = pressable;
+}
+
+void PictureBox::press()
+{
+    Q_EMIT clicked();
+}
+
 void PictureBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(contentsRect(), toQColor(m_fillColor));
-    if (frameShape() != QFrame::NoFrame)
-        SunkenEdge::draw(painter, rect(), palette());
+    if (frameShape() == QFrame::NoFrame)
+        return;
+    SunkenEdge::draw(painter, rect(), palette());
+    if (hasFocus()) {
+        // On the border alone: the fill is a colour the user reads, so nothing may tint it,
+        // and on the border the frame shows whatever the fill.
+        const QRegion border = QRegion(rect()).subtracted(contentsRect());
+        // The border's inner line in the highlight colour, so that the frame is plain even at
+        // a border of two pixels.
+        painter.setClipRegion(border);
+        painter.fillRect(rect().adjusted(1, 1, -1, -1), palette().color(QPalette::Highlight));
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.backgroundColor = toQColor(m_fillColor);
+        // Shown for any focus, not only after a key moved it: the start puts it here.
+        option.state |= QStyle::State_KeyboardFocusChange;
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
 }
 
 void PictureBox::mousePressEvent(QMouseEvent *event)
@@ -44,5 +149,24 @@ void PictureBox::mouseReleaseEvent(QMouseEvent *event)
     m_pressed = false;
     QFrame::mouseReleaseEvent(event);
     if (click)
-        Q_EMIT clicked();
+        press();
+}
+
+void PictureBox::keyPressEvent(QKeyEvent *event)
+{
+    // Enter on the keypad carries the keypad's modifier.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (m_pressable && plain
+        && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
+            || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            press();
+        return;
+    }
+    if (m_keyTarget && isScrollKey(event->key())) {
+        QCoreApplication::sendEvent(m_keyTarget, event);
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
