@@ -18,6 +18,9 @@ dapplewick_test_packages+=(lintian man-db groff-base)
 # meets the platform a Wayland desktop offers it.
 dapplewick_test_packages+=(sway swaybg xwayland grim pipewire dbus-daemon xdg-desktop-portal
     xdg-desktop-portal-wlr xdg-desktop-portal-gtk qt6-wayland)
+# The window as a screen reader reads it: the accessibility bus and Python's bindings of its
+# client library.
+dapplewick_test_packages+=(at-spi2-core dbus-bin python3-gi gir1.2-atspi-2.0)
 
 dapplewick_install_missing() {
     local wanted=("$@") missing=() pkg

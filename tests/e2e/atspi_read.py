@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+"""Reads a program's window as a screen reader does: through the accessibility bus (AT-SPI).
+
+    atspi_read.py PID wait           waits until the program's window is on the bus
+    atspi_read.py PID controls       one line a focusable control, in the order of the tree:
+                                     role, name, description, value (or -), states, actions,
+                                     tab-separated
+    atspi_read.py PID focused        role and name of the control that has the focus
+    atspi_read.py PID names ROLE     the names of every control of that role, left to right
+    atspi_read.py PID press ROLE N   the first action of the Nth control of ROLE (1 = leftmost)
+
+Every wait is bounded; the exit status is 1 when the program or the control is not there.
+"""
+import sys
+import time
+import warnings
+
+import gi
+
+# Some of the calls are marked deprecated in newer bindings, with the same meaning.
+warnings.simplefilter("ignore", DeprecationWarning)
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+STATES = [
+    ("focusable", Atspi.StateType.FOCUSABLE),
+    ("focused", Atspi.StateType.FOCUSED),
+    ("enabled", Atspi.StateType.ENABLED),
+    ("showing", Atspi.StateType.SHOWING),
+]
+
+
+def application(pid):
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except gi.repository.GLib.GError:
+            continue
+    return None
+
+
+def walk(node):
+    yield node
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            yield from walk(child)
+
+
+def states_of(node):
+    state_set = node.get_state_set()
+    return [name for name, state in STATES if state_set.contains(state)]
+
+
+def focusable(app):
+    return [n for n in walk(app) if n.get_state_set().contains(Atspi.StateType.FOCUSABLE)
+            and n.get_state_set().contains(Atspi.StateType.SHOWING)]
+
+
+def value_of(node):
+    value = node.get_value_iface()
+    return "-" if value is None else "%g" % value.get_current_value()
+
+
+def actions_of(node):
+    action = node.get_action_iface()
+    if action is None:
+        return []
+    return [action.get_action_name(i) for i in range(action.get_n_actions())]
+
+
+def left_of(node):
+    return node.get_extents(Atspi.CoordType.SCREEN).x
+
+
+def of_role(app, role):
+    return sorted((n for n in focusable(app) if n.get_role_name() == role), key=left_of)
+
+
+def main():
+    pid, command, args = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+    deadline = time.monotonic() + 20
+    app = application(pid)
+    while app is None or (command == "wait" and not focusable(app)):
+        if time.monotonic() > deadline:
+            print("the program is not on the accessibility bus", file=sys.stderr)
+            return 1
+        time.sleep(0.1)
+        app = application(pid)
+    if command == "wait":
+        return 0
+    if command == "controls":
+        for node in focusable(app):
+            print("\t".join([node.get_role_name(), node.get_name(), node.get_description(),
+                             value_of(node),
+                             ",".join(states_of(node)), ",".join(actions_of(node))]))
+        return 0
+    if command == "focused":
+        for node in walk(app):
+            if node.get_state_set().contains(Atspi.StateType.FOCUSED):
+                print("%s\t%s" % (node.get_role_name(), node.get_name()))
+                return 0
+        return 1
+    if command == "names":
+        for node in of_role(app, args[0]):
+            print(node.get_name())
+        return 0
+    if command == "press":
+        nodes = of_role(app, args[0])
+        index = int(args[1]) - 1
+        if not 0 <= index < len(nodes) or not actions_of(nodes[index]):
+            return 1
+        return 0 if nodes[index].get_action_iface().do_action(0) else 1
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())
