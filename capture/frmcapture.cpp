@@ -40,7 +40,7 @@ QCursor pipetteCursor()
 {
     // One cursor for the whole run: Qt keeps an X cursor per picture it is given, so a
     // picture loaded afresh for each capture would leave X cursors behind.
-    static const QCursor cursor(Images::pointer101(), PipetteHotSpot.x(), PipetteHotSpot.y());
+    static const QCursor cursor = Images::pipetteCursor(qGuiApp->devicePixelRatio());
     return cursor;
 }
 

@@ -210,7 +210,7 @@ void frmMain::createControls()
         m_toolbar1->addWidget(gap);
     };
     const auto addButton = [this](QAction *action, const char *key, int picture) {
-        action->setIcon(QIcon(Images::toolbarPicture(picture)));
+        action->setIcon(Images::toolbarIcon(picture));
         m_toolbar1->addAction(action);
         QWidget *button = m_toolbar1->widgetForAction(action);
         button->setObjectName(QLatin1String(key));

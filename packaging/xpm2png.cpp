@@ -1,7 +1,9 @@
 // Build-time helper: turns one of the program's XPM pictures into the PNG that the desktop's
-// icon theme wants, and refuses a picture whose size is not the one its folder promises.
+// icon theme wants, and refuses a picture whose size is not the one its folder promises. With
+// a whole SCALE it writes the picture that many times enlarged, each pixel a square block, for
+// the theme's folders of screens with that scale (16x16@2 and so on).
 //
-//   xpm2png INPUT.xpm OUTPUT.png SIZE
+//   xpm2png INPUT.xpm OUTPUT.png SIZE [SCALE]
 
 #include <QImage>
 #include <QString>
@@ -11,13 +13,18 @@
 
 int main(int argc, char *argv[])
 {
-    if (argc != 4) {
-        std::fputs("usage: xpm2png INPUT.xpm OUTPUT.png SIZE\n", stderr);
+    if (argc != 4 && argc != 5) {
+        std::fputs("usage: xpm2png INPUT.xpm OUTPUT.png SIZE [SCALE]\n", stderr);
         return 2;
     }
     const QString input = QString::fromLocal8Bit(argv[1]);
     const QString output = QString::fromLocal8Bit(argv[2]);
     const int size = std::atoi(argv[3]);
+    const int scale = argc == 5 ? std::atoi(argv[4]) : 1;
+    if (scale < 1) {
+        std::fprintf(stderr, "xpm2png: the scale %s is no whole number above 0\n", argv[4]);
+        return 2;
+    }
 
     const QImage image(input, "XPM");
     if (image.isNull()) {
@@ -30,7 +37,11 @@ int main(int argc, char *argv[])
         return 1;
     }
     // Keep the XPM's transparent pixels transparent.
-    if (!image.convertToFormat(QImage::Format_ARGB32).save(output, "PNG")) {
+    // At a whole scale the nearest pixel is the pixel's own block: nothing is mixed.
+    const QImage scaled
+        = image.convertToFormat(QImage::Format_ARGB32)
+              .scaled(size * scale, size * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (!scaled.save(output, "PNG")) {
         std::fprintf(stderr, "xpm2png: cannot write %s\n", argv[2]);
         return 1;
     }

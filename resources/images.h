@@ -1,12 +1,22 @@
 #pragma once
 
+#include <QCursor>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
-// The pictures compiled into the program.
+#include <array>
+
+// The pictures compiled into the program. They are drawn pixel by pixel for a scale of 1; at
+// other scales each is made afresh for the screen's device pixels (see scaledSharp), so no
+// picture is smoothed by the toolkit at the moment it is drawn.
 namespace Images {
 
-// The application and window icon, in every size drawn (16, 32 and 48 pixels).
+// The scales the pictures are made for beforehand; the pointer is made for any scale.
+inline constexpr std::array<qreal, 7> Scales {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
+
+// The application and window icon, in every size drawn (16, 32 and 48 pixels), and the two
+// larger ones at twice their size (64 and 96 pixels).
 QIcon application();
 
 // The 16 × 16 toolbar pictures: 1 the pipette (capture), 2 the colour grid (select),
@@ -14,8 +24,25 @@ QIcon application();
 // Any other index gives a null pixmap.
 QPixmap toolbarPicture(int index);
 
+// The toolbar picture as an icon of 16 logical pixels for every one of Scales: at 1 exactly
+// toolbarPicture, at the others made from it by scaledSharp. Any other index gives a null icon.
+QIcon toolbarIcon(int index);
+
 // The 32 × 32 pointer picture: a pipette whose tip lies on the hot spot (16, 16).
 QPixmap pointer101();
+
+// The pipette pointer for a screen of ratio device pixels a logical pixel: the picture made
+// by scaledSharp at that ratio, in device pixels (its own ratio 1), its hot spot on the first
+// device pixel of the tip's pixel. At 1 it is pointer101 with the hot spot (16, 16).
+QCursor pipetteCursor(qreal ratio);
+
+// picture at ratio times its size (rounded), each new pixel the colour of the picture's pixel
+// that it falls in: edges stay hard and no colours are mixed, and at a whole ratio each pixel
+// becomes a square block. The result's own ratio is 1.
+QImage scaledSharp(const QImage &picture, qreal ratio);
+
+// Where a picture's pixel begins in scaledSharp's result of a picture of the given size.
+int scaledSharpStart(int pixel, int size, int scaledSize);
 
 // The colour that the toolbar pictures treat as transparent.
 inline constexpr QRgb toolbarMaskColor = 0xFFC0C0C0;

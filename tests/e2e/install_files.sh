@@ -29,13 +29,15 @@ done
 e2e_expect test ! -e "$prefix/share/doc/dapplewick/changelog.Debian.gz"
 e2e_expect test ! -e "$prefix/share/lintian"
 e2e_expect test -s "$prefix/share/icons/hicolor/scalable/apps/dapplewick.svg"
-for size in 16 32 48; do
-    png=$prefix/share/icons/hicolor/${size}x${size}/apps/dapplewick.png
+# Each drawn size, and twice it in the folders of screens at a scale of 2.
+for folder in 16x16:16 32x32:32 48x48:48 16x16@2:32 32x32@2:64 48x48@2:96; do
+    size=${folder#*:} folder=${folder%:*}
+    png=$prefix/share/icons/hicolor/$folder/apps/dapplewick.png
     e2e_expect test -s "$png" || continue
     # A PNG of the wrong size in a size folder is what the build tool exists to prevent.
     if command -v file >/dev/null; then
         e2e_expect_eq "PNG image data, $size x $size" "$(file -b "$png" | cut -d, -f1-2)" \
-            "${size}x${size} icon"
+            "$folder icon"
     fi
 done
 

@@ -40,8 +40,11 @@ expected="./usr/bin/dapplewick
 ./usr/share/doc/dapplewick/copyright
 ./usr/share/doc/dapplewick/readme.txt
 ./usr/share/icons/hicolor/16x16/apps/dapplewick.png
+./usr/share/icons/hicolor/16x16@2/apps/dapplewick.png
 ./usr/share/icons/hicolor/32x32/apps/dapplewick.png
+./usr/share/icons/hicolor/32x32@2/apps/dapplewick.png
 ./usr/share/icons/hicolor/48x48/apps/dapplewick.png
+./usr/share/icons/hicolor/48x48@2/apps/dapplewick.png
 ./usr/share/icons/hicolor/scalable/apps/dapplewick.svg
 ./usr/share/lintian/overrides/dapplewick
 ./usr/share/man/ja/man1/dapplewick.1.gz

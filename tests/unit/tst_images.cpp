@@ -1,8 +1,11 @@
 #include "resources/images.h"
 
+#include <QCursor>
 #include <QImage>
 #include <QSet>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -34,6 +37,11 @@ private Q_SLOTS:
     void toolbarPictureOutOfRange_data();
     void toolbarPictureOutOfRange();
     void pointer();
+    void toolbarIconScales_data();
+    void toolbarIconScales();
+    void pipetteCursorScales_data();
+    void pipetteCursorScales();
+    void applicationIconDoubled();
 };
 
 void TestImages::applicationIconSizes()
@@ -153,6 +161,118 @@ void TestImages::pointer()
     QCOMPARE(qAlpha(tip), 255);
     QVERIFY(qGray(tip) < 64);
     QVERIFY(redInLowerRight);
+}
+
+namespace {
+
+// What is wrong with scaled as a sharp copy of source, or nothing: each of its pixels is
+// exactly the colour of the source pixel it lies in, and every source pixel covers a block of
+// ratio's size, rounded down or up.
+QString sharpFault(const QImage &source, const QImage &scaled, qreal ratio)
+{
+    const QImage from = source.convertToFormat(QImage::Format_ARGB32);
+    const QImage to = scaled.convertToFormat(QImage::Format_ARGB32);
+    if (to.size() != (QSizeF(from.size()) * ratio).toSize())
+        return QStringLiteral("size %1x%2").arg(to.width()).arg(to.height());
+    const int low = int(std::floor(ratio)), high = int(std::ceil(ratio));
+    for (int sy = 0; sy < from.height(); ++sy) {
+        const int top = Images::scaledSharpStart(sy, from.height(), to.height());
+        const int bottom = Images::scaledSharpStart(sy + 1, from.height(), to.height());
+        for (int sx = 0; sx < from.width(); ++sx) {
+            const int left = Images::scaledSharpStart(sx, from.width(), to.width());
+            const int right = Images::scaledSharpStart(sx + 1, from.width(), to.width());
+            if (right - left < low || right - left > high || bottom - top < low
+                || bottom - top > high)
+                return QStringLiteral("block of (%1, %2) is %3x%4")
+                    .arg(sx)
+                    .arg(sy)
+                    .arg(right - left)
+                    .arg(bottom - top);
+            for (int y = top; y < bottom; ++y) {
+                for (int x = left; x < right; ++x) {
+                    if (to.pixel(x, y) != from.pixel(sx, sy))
+                        return QStringLiteral("(%1, %2) is not the colour of (%3, %4)")
+                            .arg(x)
+                            .arg(y)
+                            .arg(sx)
+                            .arg(sy);
+                }
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+void TestImages::toolbarIconScales_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<qreal>("ratio");
+    for (int index = 1; index <= 3; ++index) {
+        for (const qreal ratio : Images::Scales)
+            QTest::addRow("picture %d at %g", index, ratio) << index << ratio;
+    }
+}
+
+void TestImages::toolbarIconScales()
+{
+    QFETCH(int, index);
+    QFETCH(qreal, ratio);
+    const QImage picture = Images::toolbarPicture(index).toImage();
+    const QPixmap shown = Images::toolbarIcon(index).pixmap(QSize(16, 16), ratio);
+    QCOMPARE(shown.devicePixelRatio(), ratio);
+    const QString fault = sharpFault(picture, shown.toImage(), ratio);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    // At 1 the picture as drawn, pixel for pixel.
+    if (ratio == 1.0) {
+        QCOMPARE(shown.toImage().convertToFormat(QImage::Format_ARGB32),
+                 picture.convertToFormat(QImage::Format_ARGB32));
+    }
+}
+
+void TestImages::pipetteCursorScales_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QPoint>("hotSpot");
+    QTest::newRow("1") << 1.0 << 32 << QPoint(16, 16);
+    QTest::newRow("1.25") << 1.25 << 40 << QPoint(20, 20);
+    QTest::newRow("1.5") << 1.5 << 48 << QPoint(24, 24);
+    QTest::newRow("1.75") << 1.75 << 56 << QPoint(28, 28);
+    QTest::newRow("2") << 2.0 << 64 << QPoint(32, 32);
+    QTest::newRow("3") << 3.0 << 96 << QPoint(48, 48);
+}
+
+void TestImages::pipetteCursorScales()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(int, size);
+    QFETCH(QPoint, hotSpot);
+    const QCursor cursor = Images::pipetteCursor(ratio);
+    const QPixmap picture = cursor.pixmap();
+    // In device pixels: a pointer picture with a ratio of its own gets its hot spot misplaced.
+    QCOMPARE(picture.devicePixelRatio(), 1.0);
+    QCOMPARE(picture.size(), QSize(size, size));
+    QCOMPARE(cursor.hotSpot(), hotSpot);
+    const QImage original = Images::pointer101().toImage();
+    const QString fault = sharpFault(original, picture.toImage(), ratio);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    // The hot spot is on the tip, and the pixel above and left of it is not.
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(image.pixel(hotSpot), original.convertToFormat(QImage::Format_ARGB32).pixel(16, 16));
+    QCOMPARE(qAlpha(image.pixel(hotSpot - QPoint(1, 1))), 0);
+}
+
+void TestImages::applicationIconDoubled()
+{
+    const QIcon icon = Images::application();
+    for (const int size : {32, 48}) {
+        const QImage drawn = icon.pixmap(size, size).toImage();
+        const QImage doubled = icon.pixmap(QSize(size, size), 2.0).toImage();
+        const QString fault = sharpFault(drawn, doubled, 2.0);
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(size).arg(fault)));
+    }
 }
 
 QTEST_MAIN(TestImages)

@@ -149,10 +149,11 @@ void TestFrmCapture::beforeFirstMove()
         QVERIFY(o->labRGB()->text().isEmpty());
         QVERIFY(o->labHEX()->text().isEmpty());
         face = swatchColour(o);
-        // The hot spot is in the pointer picture's own pixels, whatever the scale.
+        // The pointer picture is made for the screen's device pixels, the hot spot on its tip.
+        const qreal ratio = o->devicePixelRatio();
         QCOMPARE(o->cursor().shape(), Qt::BitmapCursor);
-        QCOMPARE(o->cursor().hotSpot(), QPoint(16, 16));
-        QCOMPARE(o->cursor().pixmap().size(), QSize(32, 32));
+        QCOMPARE(o->cursor().hotSpot(), QPoint(16, 16) * ratio);
+        QCOMPARE(o->cursor().pixmap().size(), QSize(32, 32) * ratio);
     });
     QCOMPARE(face, QFrame().palette().color(QPalette::Button));
 }
