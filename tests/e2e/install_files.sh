@@ -52,7 +52,7 @@ e2e_expect appstreamcli validate-tree --no-net "$prefix"
 e2e_expect_eq dapplewick "$(desktop_value "$desktop" Exec)" "Exec"
 e2e_expect_eq dapplewick "$(desktop_value "$desktop" Icon)" "Icon"
 e2e_expect_eq false "$(desktop_value "$desktop" Terminal)" "Terminal"
-e2e_expect_eq "Graphics;Utility;" "$(desktop_value "$desktop" Categories)" "Categories"
+e2e_expect_eq "Graphics;" "$(desktop_value "$desktop" Categories)" "Categories"
 e2e_expect_eq dapplewick "$(desktop_value "$desktop" StartupWMClass)" "StartupWMClass"
 e2e_expect_eq ソメトリ "$(desktop_value "$desktop" 'Name[ja]')" "Japanese name"
 for key in Name GenericName Comment 'GenericName[ja]' 'Comment[ja]'; do
