@@ -61,6 +61,24 @@ icons_right_edge()
     echo "$x"
 }
 
+# copy_picture_strays EDGE: the colours along the icons' middle row, over the copy button's
+# picture that ends at column EDGE, that are neither the picture's own (black, white, the light
+# grey of the fold, navy) nor the toolbar's: what smoothing a picture to the scale would mix.
+copy_picture_strays()
+{
+    local ax ay x row bg colour
+    read -r ax ay < <(e2e_area_origin) || return 1
+    row=$((ay + $(e2e_px "${PIPETTE[1]}")))
+    bg=$(e2e_pixel $((ax + $(e2e_px "${TOOLBAR_GAP_LEFT[0]}"))) "$row")
+    for ((x = $1 - $(e2e_px 16) + 1; x <= $1; ++x)); do
+        colour=$(e2e_pixel $((ax + x)) "$row")
+        case $colour in
+        "0 0 0" | "255 255 255" | "224 224 224" | "0 0 128" | "$bg") ;;
+        *) echo "$colour at $x" ;;
+        esac
+    done
+}
+
 base_size='' base_edge=''
 for dpi in 96 144 120 192; do
     scale=$(awk -v d="$dpi" 'BEGIN { printf "%.2f", d / 96 }')
@@ -83,6 +101,8 @@ for dpi in 96 144 120 192; do
     want_w=$(((bw * dpi + 48) / 96)) want_edge=$(((base_edge * dpi + 48) / 96))
     e2e_expect within "$w" "$want_w" 1
     e2e_expect within "$edge" "$want_edge" 6
+    # The pictures are made for the scale's device pixels, so nothing on them is mixed.
+    e2e_expect_eq "" "$(copy_picture_strays "$edge")" "scale $scale: the copy picture unsmoothed"
 
     for point in "${POINTS[@]}"; do
         read -r x y <<<"$point"
