@@ -165,7 +165,10 @@ void PictureBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (m_keyTarget && isScrollKey(event->key())) {
+        // The key acts on the target, and the focus follows it there, so that the user (and a
+        // screen reader) meets the value that changed.
         QCoreApplication::sendEvent(m_keyTarget, event);
+        m_keyTarget->setFocus(Qt::OtherFocusReason);
         return;
     }
     QFrame::keyPressEvent(event);

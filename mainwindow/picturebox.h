@@ -25,7 +25,8 @@ public:
     bool isPressable() const { return m_pressable; }
     void setPressable(bool pressable);
 
-    // The keys that move a scroll bar (arrows, Page Up and Down, Home, End) go to target.
+    // The keys that move a scroll bar (arrows, Page Up and Down, Home, End) go to target, and
+    // the focus with them.
     void setKeyTarget(QWidget *target) { m_keyTarget = target; }
 
     // What the box is to assistive technologies while it is not pressable: a picture by

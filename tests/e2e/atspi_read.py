@@ -7,7 +7,9 @@
                                      tab-separated
     atspi_read.py PID focused        role and name of the control that has the focus
     atspi_read.py PID names ROLE     the names of every control of that role, left to right
-    atspi_read.py PID press ROLE N   the first action of the Nth control of ROLE (1 = leftmost)
+                                     (then top to bottom)
+    atspi_read.py PID value ROLE N   the value of the Nth control of ROLE in that order (1 first)
+    atspi_read.py PID press ROLE N   the first action of the Nth control of ROLE in that order
 
 Every wait is bounded; the exit status is 1 when the program or the control is not there.
 """
@@ -73,12 +75,13 @@ def actions_of(node):
     return [action.get_action_name(i) for i in range(action.get_n_actions())]
 
 
-def left_of(node):
-    return node.get_extents(Atspi.CoordType.SCREEN).x
+def place_of(node):
+    extents = node.get_extents(Atspi.CoordType.SCREEN)
+    return (extents.x, extents.y)
 
 
 def of_role(app, role):
-    return sorted((n for n in focusable(app) if n.get_role_name() == role), key=left_of)
+    return sorted((n for n in focusable(app) if n.get_role_name() == role), key=place_of)
 
 
 def main():
@@ -108,6 +111,13 @@ def main():
     if command == "names":
         for node in of_role(app, args[0]):
             print(node.get_name())
+        return 0
+    if command == "value":
+        nodes = of_role(app, args[0])
+        index = int(args[1]) - 1
+        if not 0 <= index < len(nodes):
+            return 1
+        print(value_of(nodes[index]))
         return 0
     if command == "press":
         nodes = of_role(app, args[0])

@@ -69,18 +69,22 @@ e2e_expect_eq "#123456" "$(e2e_wait_clipboard '#123456' 5)" "pressed through the
 e2e_expect_eq "R：18 G：52 B：86" "$(e2e_wait_output 'R：18 G：52 B：86' 5 atspi names image)" \
     "pressed through the bus: the current colour's swatch"
 
-# The focused band takes the bar's keys; a copy renames the swatches the history moves.
+# The focused band hands the bar's keys to the bar, and the focus with them; a copy renames
+# the swatches the history moves.
 e2e_activate
 e2e_key Right
 e2e_expect_eq "#133456" "$(e2e_wait_clipboard '#133456' 5)" "Right on the red band"
+e2e_expect_eq $'scroll bar\tＲ' "$(e2e_wait_output $'scroll bar\tＲ' 5 atspi focused)" \
+    "the focus after Right on the red band"
+e2e_expect_eq "19" "$(e2e_wait_output 19 5 atspi value "scroll bar" 1)" "the red bar's value"
 e2e_key ctrl+c
 expected_names=$(printf '%s\n' 'R：19 G：52 B：86' 'R：255 G：0 B：0' 'R：0 G：255 B：0' \
     'R：18 G：52 B：86' "$WHITE" "$WHITE" "$WHITE" "$WHITE" "$WHITE" "$WHITE")
 e2e_expect_eq "$expected_names" "$(e2e_wait_output "$expected_names" 5 atspi names "push button")" \
     "the history's names after a copy"
 
-# Tab from the start walks the order of the window and comes round to the start again;
-# Shift+Tab goes back.
+# Tab from the red band walks the order of the window and comes round to it again; Shift+Tab
+# goes back.
 focus_order=(
     $'panel\tＲ' $'scroll bar\tＲ' $'panel\tＧ' $'scroll bar\tＧ' $'panel\tＢ' $'scroll bar\tＢ'
     $'image\tR：19 G：52 B：86'
@@ -89,7 +93,9 @@ while IFS= read -r name; do
     focus_order+=($'push button\t'"$name")
 done <<<"$expected_names"
 focus_order+=($'panel\tＲ')
-e2e_expect_eq "${focus_order[0]}" "$(atspi focused)" "the focus at the start"
+e2e_key shift+Tab
+e2e_expect_eq "${focus_order[0]}" "$(e2e_wait_output "${focus_order[0]}" 5 atspi focused)" \
+    "Shift+Tab from the red bar"
 for ((i = 1; i < ${#focus_order[@]}; ++i)); do
     e2e_key Tab
     e2e_expect_eq "${focus_order[i]}" "$(e2e_wait_output "${focus_order[i]}" 5 atspi focused)" \

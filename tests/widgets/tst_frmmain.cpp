@@ -836,16 +836,18 @@ void TestFrmMain::swatchKeys()
 void TestFrmMain::bandKeys_data()
 {
     // band: 0 red, 1 green, 2 blue; its bar moves as if it had the key itself.
+    // The focus goes on to the bar with a key that moves it, and stays on the band otherwise.
     QTest::addColumn<int>("band");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("expected");
-    QTest::newRow("red, Right") << 0 << int(Qt::Key_Right) << 129;
-    QTest::newRow("red, Left") << 0 << int(Qt::Key_Left) << 127;
-    QTest::newRow("green, Page Down") << 1 << int(Qt::Key_PageDown) << 144;
-    QTest::newRow("green, Up") << 1 << int(Qt::Key_Up) << 127;
-    QTest::newRow("blue, Home") << 2 << int(Qt::Key_Home) << 0;
-    QTest::newRow("blue, End") << 2 << int(Qt::Key_End) << 255;
-    QTest::newRow("blue, Space does nothing") << 2 << int(Qt::Key_Space) << 128;
+    QTest::addColumn<bool>("toBar");
+    QTest::newRow("red, Right") << 0 << int(Qt::Key_Right) << 129 << true;
+    QTest::newRow("red, Left") << 0 << int(Qt::Key_Left) << 127 << true;
+    QTest::newRow("green, Page Down") << 1 << int(Qt::Key_PageDown) << 144 << true;
+    QTest::newRow("green, Up") << 1 << int(Qt::Key_Up) << 127 << true;
+    QTest::newRow("blue, Home") << 2 << int(Qt::Key_Home) << 0 << true;
+    QTest::newRow("blue, End") << 2 << int(Qt::Key_End) << 255 << true;
+    QTest::newRow("blue, Space does nothing") << 2 << int(Qt::Key_Space) << 128 << false;
 }
 
 void TestFrmMain::bandKeys()
@@ -853,16 +855,19 @@ void TestFrmMain::bandKeys()
     QFETCH(int, band);
     QFETCH(int, key);
     QFETCH(int, expected);
+    QFETCH(bool, toBar);
     setBars({128, 128, 128});
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
     auto *box = m_window->findChild<QWidget *>(QStringLiteral("Picture%1").arg(band + 1));
+    const std::array<QScrollBar *, 3> bars {m_window->Scroll_Red(), m_window->Scroll_Green(),
+                                            m_window->Scroll_Blue()};
     box->setFocus(Qt::TabFocusReason);
     QTest::keyClick(box, Qt::Key(key));
     std::array<int, 3> values {128, 128, 128};
     values[std::size_t(band)] = expected;
     QCOMPARE(m_window->SBar()->panelText(1), RgbText(values[0], values[1], values[2]));
-    QVERIFY(box->hasFocus());
+    QCOMPARE(QApplication::focusWidget(), toBar ? bars[std::size_t(band)] : box);
 }
 
 void TestFrmMain::accessibleControls_data()
