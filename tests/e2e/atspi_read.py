@@ -8,6 +8,8 @@
     atspi_read.py PID focused        role and name of the control that has the focus
     atspi_read.py PID names ROLE     the names of every control of that role, left to right
                                      (then top to bottom)
+    atspi_read.py PID texts          the names of the labels on the screen, top to bottom, then left
+                                     to right
     atspi_read.py PID value ROLE N   the value of the Nth control of ROLE in that order (1 first)
     atspi_read.py PID press ROLE N   the first action of the Nth control of ROLE in that order
 
@@ -110,6 +112,12 @@ def main():
         return 1
     if command == "names":
         for node in of_role(app, args[0]):
+            print(node.get_name())
+        return 0
+    if command == "texts":
+        labels = [n for n in walk(app) if n.get_role_name() == "label"
+                  and n.get_state_set().contains(Atspi.StateType.SHOWING)]
+        for node in sorted(labels, key=lambda n: place_of(n)[::-1]):
             print(node.get_name())
         return 0
     if command == "value":

@@ -68,6 +68,9 @@ e2e_expect atspi press "push button" 3
 e2e_expect_eq "#123456" "$(e2e_wait_clipboard '#123456' 5)" "pressed through the bus: the clipboard"
 e2e_expect_eq "R：18 G：52 B：86" "$(e2e_wait_output 'R：18 G：52 B：86' 5 atspi names image)" \
     "pressed through the bus: the current colour's swatch"
+recalled=$(printf '%s\n' Ｒ Ｇ Ｂ 'R：18 G：52 B：86' '#123456')
+e2e_expect_eq "$recalled" "$(e2e_wait_output "$recalled" 5 atspi texts)" \
+    "pressed through the bus: the letters and the status texts"
 
 # The focused band hands the bar's keys to the bar, and the focus with them; a copy renames
 # the swatches the history moves.
