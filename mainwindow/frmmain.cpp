@@ -188,6 +188,8 @@ void frmMain::createControls()
     m_client->setObjectName(QStringLiteral("client"));
     m_client->setFrameStyle(QFrame::NoFrame);
     m_client->setFocusPolicy(Qt::NoFocus);
+    // To a screen reader the surface is what holds the controls, no picture of its own.
+    m_client->setAccessibleRole(QAccessible::Client);
     m_client->setFixedSize(Twips::toPixelsX(ClientWidth), Twips::toPixelsY(ClientHeight));
     setCentralWidget(m_client);
 
@@ -283,7 +285,7 @@ void frmMain::createControls()
         // The letter names the bar, as a label names the control it is the buddy of.
         letter->setBuddy(bar);
         bar->setAccessibleDescription(channel);
-        // A focused band moves its bar as the bar itself would.
+        // A focused band hands its bar the keys that move it, and the focus with them.
         band->setKeyTarget(bar);
         bars[i] = bar;
     }
