@@ -1,5 +1,8 @@
 #include "resources/images.h"
 
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
 #include <QString>
 
 #include <algorithm>
@@ -16,6 +19,63 @@ int scaledLength(int length, qreal ratio)
 {
     return std::max(1, static_cast<int>(std::lround(length * ratio)));
 }
+
+// An icon of one picture drawn for a scale of 1: at that scale the picture itself (and the
+// toolkit's own forms of it for the other modes), at any other the same made by scaledSharp
+// when it is first asked for, so start-up makes none it does not show.
+class SharpIconEngine : public QIconEngine
+{
+public:
+    explicit SharpIconEngine(const QPixmap &picture)
+        : m_plain(picture)
+        , m_size(picture.size())
+    {
+    }
+
+    QIconEngine *clone() const override { return new SharpIconEngine(*this); }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device()->devicePixelRatio();
+        QPixmap pixmap = scaledPixmap(rect.size() * ratio, mode, state, ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect.topLeft(), pixmap);
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_plain.pixmap(size, 1.0, mode, state);
+    }
+
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override
+    {
+        if (scale == 1.0)
+            return pixmap(size, mode, state);
+        const QString key = QStringLiteral("%1 %2 %3").arg(int(mode)).arg(int(state)).arg(scale);
+        if (const auto found = m_made.constFind(key); found != m_made.cend())
+            return *found;
+        const QImage picture = m_plain.pixmap(m_size, 1.0, mode, state).toImage();
+        const QPixmap made = QPixmap::fromImage(scaledSharp(picture, scale));
+        m_made.insert(key, made);
+        return made;
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_plain.actualSize(size, mode, state);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_plain.availableSizes(mode, state);
+    }
+
+private:
+    QIcon m_plain;
+    QSize m_size;
+    QHash<QString, QPixmap> m_made;
+};
 
 } // namespace
 
@@ -45,10 +105,12 @@ QIcon application()
 {
     QIcon icon;
     icon.addFile(QStringLiteral(":/dapplewick-16.xpm"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/dapplewick.xpm"), QSize(32, 32));
-    icon.addFile(QStringLiteral(":/dapplewick-48.xpm"), QSize(48, 48));
-    for (const char *name : {":/dapplewick.xpm", ":/dapplewick-48.xpm"})
-        icon.addPixmap(QPixmap::fromImage(scaledSharp(QImage(QLatin1String(name)), 2)));
+    // Each file read once, for its own size and for twice it.
+    for (const char *name : {":/dapplewick.xpm", ":/dapplewick-48.xpm"}) {
+        const QImage drawn {QLatin1String(name)};
+        icon.addPixmap(QPixmap::fromImage(drawn));
+        icon.addPixmap(QPixmap::fromImage(scaledSharp(drawn, 2)));
+    }
     return icon;
 }
 
@@ -86,14 +148,7 @@ QIcon toolbarIcon(int index)
     const QPixmap picture = toolbarPicture(index);
     if (picture.isNull())
         return QIcon();
-    QIcon icon;
-    icon.addPixmap(picture);
-    const QImage image = picture.toImage();
-    for (const qreal scale : Scales) {
-        if (scale != 1.0)
-            icon.addPixmap(QPixmap::fromImage(scaledSharp(image, scale)));
-    }
-    return icon;
+    return QIcon(new SharpIconEngine(picture));
 }
 
 QPixmap pointer101()

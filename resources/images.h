@@ -5,15 +5,10 @@
 #include <QImage>
 #include <QPixmap>
 
-#include <array>
-
 // The pictures compiled into the program. They are drawn pixel by pixel for a scale of 1; at
 // other scales each is made afresh for the screen's device pixels (see scaledSharp), so no
 // picture is smoothed by the toolkit at the moment it is drawn.
 namespace Images {
-
-// The scales the pictures are made for beforehand; the pointer is made for any scale.
-inline constexpr std::array<qreal, 7> Scales {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
 
 // The application and window icon, in every size drawn (16, 32 and 48 pixels), and the two
 // larger ones at twice their size (64 and 96 pixels).
@@ -24,8 +19,9 @@ QIcon application();
 // Any other index gives a null pixmap.
 QPixmap toolbarPicture(int index);
 
-// The toolbar picture as an icon of 16 logical pixels for every one of Scales: at 1 exactly
-// toolbarPicture, at the others made from it by scaledSharp. Any other index gives a null icon.
+// The toolbar picture as an icon of 16 logical pixels for any scale: at 1 exactly
+// toolbarPicture, at any other made from it by scaledSharp when first drawn (in every mode,
+// from the toolkit's form of the picture for that mode). Any other index gives a null icon.
 QIcon toolbarIcon(int index);
 
 // The 32 × 32 pointer picture: a pipette whose tip lies on the hot spot (16, 16).

@@ -209,18 +209,23 @@ void TestImages::toolbarIconScales_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QIcon::Mode>("mode");
     for (int index = 1; index <= 3; ++index) {
-        for (const qreal ratio : Images::Scales)
-            QTest::addRow("picture %d at %g", index, ratio) << index << ratio;
+        for (const qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0})
+            QTest::addRow("picture %d at %g", index, ratio) << index << ratio << QIcon::Normal;
     }
+    // The toolkit's greyed form is made sharp at the scale too.
+    QTest::newRow("picture 1 disabled at 1") << 1 << 1.0 << QIcon::Disabled;
+    QTest::newRow("picture 3 disabled at 1.5") << 3 << 1.5 << QIcon::Disabled;
 }
 
 void TestImages::toolbarIconScales()
 {
     QFETCH(int, index);
     QFETCH(qreal, ratio);
-    const QImage picture = Images::toolbarPicture(index).toImage();
-    const QPixmap shown = Images::toolbarIcon(index).pixmap(QSize(16, 16), ratio);
+    QFETCH(QIcon::Mode, mode);
+    const QImage picture = QIcon(Images::toolbarPicture(index)).pixmap(16, mode).toImage();
+    const QPixmap shown = Images::toolbarIcon(index).pixmap(QSize(16, 16), ratio, mode);
     QCOMPARE(shown.devicePixelRatio(), ratio);
     const QString fault = sharpFault(picture, shown.toImage(), ratio);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
