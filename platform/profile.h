@@ -47,12 +47,14 @@ qint32 GetPrivateProfileIntA(QByteArrayView section, QByteArrayView key, qint32 
 // file gets the platform's). A null value deletes the key's line, a null key the section
 // from its header to the next one; all three null is a no-op that succeeds.
 // The file is replaced atomically, so a failed or interrupted write leaves the old file;
-// the new one keeps the old one's owner (when running as root), group and mode. A
-// symbolic link is written through to the file it names, which is created if missing.
+// the new one keeps the old one's owner (when running as root), group and mode. In a
+// folder that cannot be written (or whose owner may not write it) a writable file is
+// rewritten in place instead, as the classic routine writes the file itself. A symbolic
+// link is written through to the file it names, which is created if missing.
 // Returns non-zero on success. Refused: a section or key holding "]", "=", CR, LF or NUL,
 // or a value holding CR, LF or NUL (they would break the file's lines); a file that is no
-// regular file; a file or folder whose owner may not write it, even for root, as the
-// classic routine fails on a read-only file.
+// regular file; a file whose owner may not write it, even for root, as the classic routine
+// fails on a read-only file; a new file in a folder that cannot be written.
 qint32 WritePrivateProfileStringA(QByteArrayView section, QByteArrayView key, QByteArrayView value,
                                   QByteArrayView fileName);
 

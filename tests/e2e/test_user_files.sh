@@ -223,6 +223,13 @@ fi
 
 # --- folders whose names are no UTF-8 -------------------------------------------------------
 
+# A stand-in for xdg-open, first on PATH, that writes down what it was asked to open.
+opened=$E2E_TMP/opened.txt
+mkdir -p "$E2E_TMP/fakebin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s"\n' "$opened" >"$E2E_TMP/fakebin/xdg-open"
+chmod 755 "$E2E_TMP/fakebin/xdg-open"
+export PATH=$E2E_TMP/fakebin:$PATH
+
 for name in $'caf\xe9' $'\x93\xfa\x96\x7b\x8c\xea'; do
     e2e_prepare_app
     folder=$E2E_TMP/$name
@@ -231,7 +238,14 @@ for name in $'caf\xe9' $'\x93\xfa\x96\x7b\x8c\xea'; do
     E2E_APPDIR=$folder E2E_APP=$folder/$(basename "$E2E_APP")
     printf '%s' "$settings" >"$(lt_settings)"
     what="folder $(printf '%q' "$name")"
+    echo "the readme beside it" >"$folder/readme.txt"
     start_and_change
+    # ﾍﾙﾌﾟ(&H) -> ReadMeを表示(&R): the opener gets a name it can open.
+    : >"$opened"
+    lt_menu alt+h r
+    e2e_wait_for 5 test -s "$opened"
+    e2e_expect_eq "the readme beside it" "$(cat -- "$(sed -n '1s|^file://||p' "$opened")")" \
+        "$what: the readme handed to the opener"
     e2e_expect e2e_close_app 10
     e2e_expect_eq 9 "$(lt_ini_value "$(lt_settings)" Color Red)" "$what: the file beside the program read and written"
     e2e_expect test ! -e "$(config_ini)"
