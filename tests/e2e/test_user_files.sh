@@ -62,14 +62,15 @@ end_hurried()
     e2e_wait_app_exit 5 "SIGTERM, then SIGKILL a second later"
 }
 
-# slow_saves PID SECONDS: every fsync of the program takes SECONDS from now on, as on a slow
+# slow_saves PID SECONDS: every rename of the program takes SECONDS from now on, as on a slow
 # disk or share; its save then holds the lock and its temporary file that long.
 # shellcheck disable=SC2317  # called through e2e_wait_for
 traced() { [[ $(awk '/^TracerPid:/ { print $2 }' "/proc/$1/status") != 0 ]]; }
 slow_saves()
 {
     TRACER_PID=
-    e2e_spawn strace -qq -o /dev/null -e trace=fsync -e "inject=fsync:delay_enter=$(($2 * 1000000))" -p "$1"
+    e2e_spawn strace -qq -o /dev/null -e trace=rename,renameat,renameat2 \
+        -e "inject=rename,renameat,renameat2:delay_enter=$(($2 * 1000000))" -p "$1"
     TRACER_PID=$E2E_SPAWNED_PID
     e2e_wait_for 5 traced "$1"
 }
@@ -209,7 +210,7 @@ if [[ -n $can_slow ]]; then
     e2e_launch_app # the second copy: green 19
     e2e_click_area "${GREEN_LEFT[@]}"
     e2e_wait_area_pixel "${BG_LEFT[@]}" "10 19 30" 5 >/dev/null
-    slow_saves "$first_pid" 4 || e2e_fatal "strace did not attach"
+    slow_saves "$first_pid" 6 || e2e_fatal "strace did not attach"
     e2e__x "$E2E_PIXEL" close "$first_wid" >/dev/null
     e2e_expect e2e_wait_for 20 test -f "$(lock)"
     e2e_expect e2e_close_app 40
