@@ -3,6 +3,7 @@
 #include "platform/profile.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QThread>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 
 namespace {
 
@@ -27,6 +29,31 @@ QByteArray hostName()
     if (::gethostname(name.data(), name.size() - 1) != 0)
         return {};
     return QByteArray(name.data());
+}
+
+// The executable's own file name, which earlier versions' locks (QLockFile's) named.
+QByteArray executableName()
+{
+    std::array<char, PATH_MAX> link {};
+    const ssize_t size = ::readlink("/proc/self/exe", link.data(), link.size());
+    if (size <= 0 || static_cast<std::size_t>(size) >= link.size())
+        return {};
+    const QByteArrayView path(link.data(), size);
+    return path.sliced(path.lastIndexOf('/') + 1).toByteArray();
+}
+
+// An earlier version's lock, made by QLockFile: the process, the program's name and the
+// host, one a line, then lines of QLockFile's own. QLockFile, too, held an flock on it.
+bool isEarlierLock(QByteArrayView text, const QByteArray &host)
+{
+    const QList<QByteArray> lines = text.toByteArray().split('\n');
+    if (lines.size() < 4 || lines[0].isEmpty())
+        return false;
+    for (const char c : lines[0]) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return (lines[1] == "dapplewick" || lines[1] == executableName()) && lines[2] == host;
 }
 
 QByteArray lockText()
@@ -56,8 +83,9 @@ Found inspect(const QByteArray &name)
         && status.st_size <= MaxLockSize)
         size = ::read(fd, text.data(), text.size());
     const QByteArrayView content(text.data(), size > 0 ? size : 0);
-    const QByteArray host = "\nhost=" + hostName() + '\n';
-    if (content.startsWith(Signature) && content.contains(host)) {
+    const QByteArray host = hostName();
+    if ((content.startsWith(Signature) && content.contains("\nhost=" + host + '\n'))
+        || isEarlierLock(content, host)) {
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             found = errno == EWOULDBLOCK ? Found::Live : Found::Foreign;
         } else {

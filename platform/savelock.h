@@ -14,6 +14,9 @@
 // one whose text names no holder of ours, the lock of a copy on another host. The save then
 // goes ahead at once without the lock (its replacement of the file is whole all the same),
 // as it does where the folder has no room for a lock or the file system has no locks.
+// The lock earlier versions made (QLockFile's, which names the process, the program and the
+// host, and is held with an flock too) counts as this program's, so that a stale one is
+// taken over and a live one waited for.
 class SaveLock
 {
 public:

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -192,7 +193,9 @@ private Q_SLOTS:
     void ownerGroupAndModeKept();
     void failedWriteReportedAndFileKept();
     void onlyOwnLeftoversRemoved();
+    void heldLockDelaysSave_data();
     void heldLockDelaysSave();
+    void staleLockTakenOver_data();
     void staleLockTakenOver();
     void foreignLockLeftAlone_data();
     void foreignLockLeftAlone();
@@ -753,12 +756,20 @@ void TestSettingsFile::onlyOwnLeftoversRemoved()
     QVERIFY(!QFile::exists(m_dir->filePath(held)));
 }
 
+void TestSettingsFile::heldLockDelaysSave_data()
+{
+    QTest::addColumn<QString>("mode"); // the child mode that holds the lock
+    QTest::newRow("this version's lock") << u"--child-lock-until-cue"_s;
+    QTest::newRow("an earlier version's lock") << u"--child-earlier-lock-until-cue"_s;
+}
+
 void TestSettingsFile::heldLockDelaysSave()
 {
+    QFETCH(QString, mode);
     putFile(path(), foreignFile(10));
     const QByteArray before = fileText(path());
     QProcess holder;
-    holder.start(QCoreApplication::applicationFilePath(), {u"--child-lock-until-cue"_s, path()});
+    holder.start(QCoreApplication::applicationFilePath(), {mode, path()});
     QVERIFY(holder.waitForReadyRead(10000));
     QCOMPARE(holder.readLine().trimmed(), "locked"_ba);
 
@@ -777,12 +788,20 @@ void TestSettingsFile::heldLockDelaysSave()
     QCOMPARE(entriesOf(m_dir->path()), QStringList {u"Dapplewick.ini"_s});
 }
 
+void TestSettingsFile::staleLockTakenOver_data()
+{
+    QTest::addColumn<QString>("mode"); // the child mode that holds the lock until killed
+    QTest::newRow("this version's lock") << u"--child-lock-forever"_s;
+    QTest::newRow("an earlier version's lock") << u"--child-earlier-lock-forever"_s;
+}
+
 void TestSettingsFile::staleLockTakenOver()
 {
+    QFETCH(QString, mode);
     putFile(path(), "[Color]\nRed=1\n");
     const QString lock = path() + u".lock"_s;
     QProcess holder;
-    holder.start(QCoreApplication::applicationFilePath(), {u"--child-lock-forever"_s, path()});
+    holder.start(QCoreApplication::applicationFilePath(), {mode, path()});
     QVERIFY(holder.waitForReadyRead(10000));
     holder.kill();
     QVERIFY(holder.waitForFinished());
@@ -802,7 +821,7 @@ void TestSettingsFile::foreignLockLeftAlone_data()
     QTest::addColumn<ForeignLock>("kind");
     QTest::newRow("a file of the user's") << ForeignLock::UserFile;
     QTest::newRow("an empty file") << ForeignLock::Empty;
-    QTest::newRow("an earlier version's lock") << ForeignLock::OldFormat;
+    QTest::newRow("an earlier version's lock of another host") << ForeignLock::OldFormat;
     QTest::newRow("a folder") << ForeignLock::Folder;
     QTest::newRow("a dangling link") << ForeignLock::DanglingLink;
     QTest::newRow("another host's lock") << ForeignLock::OtherHost;
@@ -832,7 +851,7 @@ void TestSettingsFile::foreignLockLeftAlone()
         putFile(lock, "");
         break;
     case ForeignLock::OldFormat:
-        putFile(lock, "12345\ndapplewick\nsomehost\n\n\n");
+        putFile(lock, "12345\ndapplewick\nelsewhere.invalid\n\n\n");
         break;
     case ForeignLock::Folder:
         QVERIFY(QDir().mkdir(lock));
@@ -977,6 +996,18 @@ int runChildMode(const QByteArray &mode, const QString &path, int n)
         std::fflush(stdout);
         char cue[8];
         if (mode == "--child-lock-until-cue")
+            return std::fgets(cue, sizeof cue, stdin) ? 0 : 1;
+        for (;;)
+            QThread::sleep(1000);
+    } else if (mode == "--child-earlier-lock-forever" || mode == "--child-earlier-lock-until-cue") {
+        // The lock earlier versions took.
+        QLockFile lock(path + u".lock"_s);
+        if (!lock.tryLock(0))
+            return 1;
+        std::puts("locked");
+        std::fflush(stdout);
+        char cue[8];
+        if (mode == "--child-earlier-lock-until-cue")
             return std::fgets(cue, sizeof cue, stdin) ? 0 : 1;
         for (;;)
             QThread::sleep(1000);
