@@ -12,6 +12,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -188,6 +189,7 @@ private Q_SLOTS:
     void fileSizeLimit();
     void linkWrittenThrough_data();
     void linkWrittenThrough();
+    void folderHeldOpenFollowsRelativeLink();
     void readOnlyNotWritten_data();
     void readOnlyNotWritten();
     void ownerGroupAndModeKept();
@@ -632,6 +634,35 @@ void TestSettingsFile::linkWrittenThrough()
     QCOMPARE(
         entriesOf(m_dir->filePath(u"other"_s)),
         (chained ? QStringList {u"middle.ini"_s, u"real.ini"_s} : QStringList {u"real.ini"_s}));
+}
+
+void TestSettingsFile::folderHeldOpenFollowsRelativeLink()
+{
+    // A folder named in Latin-1, held open and named through its descriptor as the program
+    // does with its own; its file a relative link out of it, resolved from the folder itself.
+    const QByteArray folder = QFile::encodeName(m_dir->path()) + "/caf\xe9";
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    // QTemporaryDir cannot remove a name that is no text.
+    const auto removeFolder = qScopeGuard([&] {
+        ::unlink((folder + "/Dapplewick.ini").constData());
+        ::rmdir(folder.constData());
+    });
+    QVERIFY(QDir(m_dir->path()).mkdir(u"other"_s));
+    const QString real = m_dir->filePath(u"other/real.ini"_s);
+    putFile(real, "[Color]\nRed=1\n");
+    QCOMPARE(::symlink("../other/real.ini", (folder + "/Dapplewick.ini").constData()), 0);
+    const int fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const QString held = u"/proc/self/fd/%1/Dapplewick.ini"_s.arg(fd);
+
+    QCOMPARE(SettingsFile::load(held).red, 1);
+    QVERIFY(SettingsFile::WriteSettings(held, variant(2)));
+    ::close(fd);
+    QCOMPARE(describe(SettingsFile::load(real)), describe(variant(2)));
+    struct stat status = {};
+    QCOMPARE(::lstat((folder + "/Dapplewick.ini").constData(), &status), 0);
+    QVERIFY(S_ISLNK(status.st_mode));
+    QCOMPARE(entriesOf(m_dir->filePath(u"other"_s)), QStringList {u"real.ini"_s});
 }
 
 void TestSettingsFile::readOnlyNotWritten_data()
