@@ -1,6 +1,6 @@
 // Settings save benchmark: the save at exit (SettingsFile::WriteSettings: one read, one atomic
 // replacement) into a foreign settings file of about 1 MB, beside a plain copy of that file
-// (QFile::copy, and the copy followed by fdatasync, as QSaveFile syncs before it renames) and
+// (QFile::copy, and the copy followed by fdatasync, as the save syncs before it renames) and
 // beside the seventeen single-key writes the save used to make, each replacing the whole file.
 // Then the same seventeen writes as one batch (Profile::writeStrings, which the save is built
 // on; the save itself leaves a file above 64 MiB alone) into a file of 200 MB.

@@ -6,7 +6,16 @@
 namespace AppInfo {
 
 // The executable's folder, native separators, no trailing separator except at a root.
+// A folder whose name is no text in the locale's encoding (Latin-1 or Shift-JIS bytes
+// under UTF-8) would lose bytes in a QString; such a folder is held open for the whole run
+// and named through that descriptor ("/proc/self/fd/N"), which every file call of this
+// process resolves to the folder itself, whatever bytes its name holds.
 QString executableFolder();
+
+// True when folder is the one the build installs the executable into (the configured
+// prefix's, or the Debian package's), compared as the same folder on disk: a packaged
+// program keeps its settings in the user's own folder, never under its prefix.
+bool isInstallFolder(const QString &folder);
 
 int versionMajor();
 int versionMinor();

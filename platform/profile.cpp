@@ -1,18 +1,21 @@
 #include "platform/profile.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QString>
 #include <QStringDecoder>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -268,16 +271,10 @@ std::optional<Line> findEntry(QByteArrayView data, QByteArrayView section, QByte
     return entry;
 }
 
-QString decodedName(QByteArrayView fileName)
-{
-    return QString::fromUtf8(fileName);
-}
-
-// The bytes of the regular file at name (a link followed); nullopt when it is missing, no
+// The bytes of the regular file at native (a link followed); nullopt when it is missing, no
 // regular file or cannot be read. info receives the file's status.
-std::optional<QByteArray> readRegularFile(const QString &name, struct stat *info = nullptr)
+std::optional<QByteArray> readRegularFile(const QByteArray &native, struct stat *info = nullptr)
 {
-    const QByteArray native = QFile::encodeName(name);
     struct stat status = {};
     // A FIFO or a device is not even opened: that could wait for a writer or read forever.
     if (::stat(native.constData(), &status) != 0 || !S_ISREG(status.st_mode))
@@ -307,7 +304,7 @@ std::optional<QByteArray> readRegularFile(const QString &name, struct stat *info
 // The file's bytes; empty when it is missing or cannot be read.
 QByteArray readFile(QByteArrayView fileName)
 {
-    return readRegularFile(decodedName(fileName)).value_or(QByteArray());
+    return readRegularFile(fileName.toByteArray()).value_or(QByteArray());
 }
 
 qint32 copyCut(QByteArrayView text, char *buffer, qint32 size)
@@ -754,14 +751,96 @@ QByteArray Document::text() const
     return text;
 }
 
-// The file a write replaces: as QSaveFile does, a symbolic link is written through and may
-// name a file that does not exist yet.
-QString writeTarget(const QString &name)
+// The folder part of a file name, "." for a bare name.
+QByteArray folderOf(QByteArrayView name)
 {
-    QFileInfo info(name);
-    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.filePath();
+    const qsizetype slash = name.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArray(".");
+    return slash == 0 ? QByteArray("/") : name.first(slash).toByteArray();
+}
+
+QByteArrayView baseNameOf(QByteArrayView name)
+{
+    return name.sliced(name.lastIndexOf('/') + 1);
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True while name still names the file open as fd.
+bool stillNames(const QByteArray &name, int fd)
+{
+    struct stat named = {};
+    struct stat open = {};
+    return ::lstat(name.constData(), &named) == 0 && ::fstat(fd, &open) == 0
+        && sameFile(named, open);
+}
+
+bool writeAll(int fd, QByteArrayView bytes, off_t offset)
+{
+    while (!bytes.isEmpty()) {
+        const ssize_t written
+            = ::pwrite(fd, bytes.data(), static_cast<size_t>(bytes.size()), offset);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes = bytes.sliced(written);
+        offset += written;
+    }
+    return true;
+}
+
+// The folder's own entry made durable, so that a rename in it survives a crash.
+void syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+constexpr QByteArrayView TemporaryMark(".dapplewick-save.");
+constexpr qsizetype TemporaryDigits = 16;
+
+bool isTemporaryNameOf(QByteArrayView name, QByteArrayView fileName)
+{
+    if (name.size() != fileName.size() + TemporaryMark.size() + TemporaryDigits
+        || !name.startsWith(fileName) || !name.sliced(fileName.size()).startsWith(TemporaryMark))
+        return false;
+    for (const char c : name.last(TemporaryDigits)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+// A temporary file made beside target and held (flock) until closed, so that no clean-up
+// takes it for a leftover; -1 when none can be made. name receives its name.
+int makeHeldTemporary(const QByteArray &target, mode_t mode, QByteArray &name)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        name = temporaryName(target);
+        const int fd
+            = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        // A clean-up may have come between the open and the lock and removed the file; a
+        // file system without locks still gets its write.
+        const bool held = ::flock(fd, LOCK_EX) == 0 || errno == ENOLCK || errno == EOPNOTSUPP
+            || errno == EINVAL;
+        if (held && stillNames(name, fd))
+            return fd;
+        ::close(fd);
+    }
+    return -1;
 }
 
 // The classic routine fails on a read-only file; the owner's write permission stands for
@@ -859,23 +938,57 @@ bool applyWrites(QByteArray &text, const QList<KeyWrite> &writes)
     return true;
 }
 
+QByteArray writeTarget(QByteArrayView fileName)
+{
+    QByteArray name = fileName.toByteArray();
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat status = {};
+        if (::lstat(name.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+            break;
+        std::array<char, PATH_MAX> link {};
+        const ssize_t size = ::readlink(name.constData(), link.data(), link.size());
+        if (size <= 0 || static_cast<std::size_t>(size) >= link.size())
+            break;
+        const QByteArrayView named(link.data(), size);
+        // A relative link is relative to its own folder; the kernel resolves any "..".
+        name = named.front() == '/' ? named.toByteArray()
+                                    : folderOf(name) + '/' + named.toByteArray();
+    }
+    return name;
+}
+
+WriteMode writeMode(QByteArrayView fileName)
+{
+    const QByteArray target = writeTarget(fileName);
+    struct stat file = {};
+    const bool exists = ::stat(target.constData(), &file) == 0;
+    if (!exists && errno != ENOENT)
+        return WriteMode::Refused;
+    if (exists && (!S_ISREG(file.st_mode) || !ownerMayWrite(file)))
+        return WriteMode::Refused;
+    const QByteArray folderName = folderOf(target);
+    struct stat folder = {};
+    if (::stat(folderName.constData(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return WriteMode::Refused;
+    if (ownerMayWrite(folder) && ::access(folderName.constData(), W_OK | X_OK) == 0)
+        return WriteMode::Replace;
+    // The classic routine writes the file itself, which needs no right to the folder.
+    if (exists && ::access(target.constData(), W_OK) == 0)
+        return WriteMode::InPlace;
+    return WriteMode::Refused;
+}
+
 bool writeStrings(const QList<KeyWrite> &writes, QByteArrayView fileName)
 {
     if (!std::all_of(writes.begin(), writes.end(), isValid))
         return false;
 
-    const QString target = writeTarget(decodedName(fileName));
+    const QByteArray target = writeTarget(fileName);
+    const WriteMode mode = writeMode(target);
+    if (mode == WriteMode::Refused)
+        return false;
     struct stat old = {};
-    const bool exists = ::stat(QFile::encodeName(target).constData(), &old) == 0;
-    if (!exists && errno != ENOENT)
-        return false;
-    if (exists && (!S_ISREG(old.st_mode) || !ownerMayWrite(old)))
-        return false;
-    struct stat folder = {};
-    if (::stat(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), &folder) != 0
-        || !S_ISDIR(folder.st_mode) || !ownerMayWrite(folder))
-        return false;
-
+    const bool exists = ::stat(target.constData(), &old) == 0;
     QByteArray data;
     if (exists) {
         std::optional<QByteArray> read = readRegularFile(target, &old);
@@ -890,19 +1003,78 @@ bool writeStrings(const QList<KeyWrite> &writes, QByteArrayView fileName)
     if (!document.isChanged())
         return true;
 
-    QSaveFile file(target);
-    // Unbuffered, so that a short write (a full disk) shows in write()'s count: through the
-    // buffer it can be lost, and commit() would then put a truncated file in place.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const bool written = (!exists || keepOwnerAndMode(file.handle(), old))
-        && document.write(
-            [&](QByteArrayView run) { return file.write(run.data(), run.size()) == run.size(); });
-    if (!written) {
-        file.cancelWriting();
-        return false;
+    if (mode == WriteMode::InPlace) {
+        // The same file, written from its start and cut to the new length: it is never
+        // empty on the way, and keeps its owner, group and mode as it is the same file.
+        const int fd = ::open(target.constData(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat now = {};
+        off_t size = 0;
+        bool written = ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && sameFile(now, old)
+            && document.write([&](QByteArrayView run) {
+                   const bool ok = writeAll(fd, run, size);
+                   size += static_cast<off_t>(run.size());
+                   return ok;
+               });
+        written = written && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
+        return ::close(fd) == 0 && written;
     }
-    return file.commit();
+
+    // Unreadable for others until it has the old file's mode; a new file gets the usual
+    // mode less the umask.
+    QByteArray temporary;
+    const int fd = makeHeldTemporary(target, exists ? 0600 : 0666, temporary);
+    if (fd < 0)
+        return false;
+    off_t size = 0;
+    const bool written = (!exists || keepOwnerAndMode(fd, old))
+        && document.write([&](QByteArrayView run) {
+               const bool ok = writeAll(fd, run, size);
+               size += static_cast<off_t>(run.size());
+               return ok;
+           })
+        && ::fsync(fd) == 0 && ::rename(temporary.constData(), target.constData()) == 0;
+    if (!written)
+        ::unlink(temporary.constData());
+    ::close(fd); // releases the hold only now: the name is gone or the file's own
+    if (written)
+        syncFolder(folderOf(target));
+    return written;
+}
+
+QByteArray temporaryName(QByteArrayView fileName)
+{
+    const quint64 random = QRandomGenerator::system()->generate64();
+    return fileName.toByteArray() + TemporaryMark.toByteArray()
+        + QByteArray::number(random, 16).rightJustified(TemporaryDigits, '0');
+}
+
+void removeLeftoverTemporaries(QByteArrayView fileName)
+{
+    const QByteArray target = writeTarget(fileName);
+    const QByteArray folder = folderOf(target);
+    const QByteArrayView base = baseNameOf(target);
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (!isTemporaryNameOf(name, base))
+            continue;
+        const QByteArray path = folder + '/' + name.toByteArray();
+        const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat status = {};
+        // Held by a live write, the lock fails; the check of the name, under the lock,
+        // keeps a file that took the name meanwhile.
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNames(path, fd))
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 } // namespace Profile

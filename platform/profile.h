@@ -47,12 +47,14 @@ qint32 GetPrivateProfileIntA(QByteArrayView section, QByteArrayView key, qint32 
 // file gets the platform's). A null value deletes the key's line, a null key the section
 // from its header to the next one; all three null is a no-op that succeeds.
 // The file is replaced atomically, so a failed or interrupted write leaves the old file;
-// the new one keeps the old one's owner (when running as root), group and mode. A
-// symbolic link is written through to the file it names, which is created if missing.
+// the new one keeps the old one's owner (when running as root), group and mode. In a
+// folder that cannot be written (or whose owner may not write it) a writable file is
+// rewritten in place instead, as the classic routine writes the file itself. A symbolic
+// link is written through to the file it names, which is created if missing.
 // Returns non-zero on success. Refused: a section or key holding "]", "=", CR, LF or NUL,
 // or a value holding CR, LF or NUL (they would break the file's lines); a file that is no
-// regular file; a file or folder whose owner may not write it, even for root, as the
-// classic routine fails on a read-only file.
+// regular file; a file whose owner may not write it, even for root, as the classic routine
+// fails on a read-only file; a new file in a folder that cannot be written.
 qint32 WritePrivateProfileStringA(QByteArrayView section, QByteArrayView key, QByteArrayView value,
                                   QByteArrayView fileName);
 
@@ -83,9 +85,37 @@ struct KeyWrite
 // too much (the profile fuzz target makes thousands a second).
 bool applyWrites(QByteArray &text, const QList<KeyWrite> &writes);
 
-// The writes applied to the file with one read and one atomic replacement, under the
-// rules of WritePrivateProfileStringA. False when one write would be refused or the file
-// cannot be replaced; nothing is written then.
+// How a file can be written under the rules of WritePrivateProfileStringA.
+enum class WriteMode {
+    Refused, // no regular file, a read-only one, or neither it nor its folder writable
+    Replace, // a new file takes its place in one step (rename), the folder being writable
+    InPlace, // the folder cannot be written but the file can: rewritten whole in place
+};
+
+// The file a write goes to: a symbolic link is followed, byte for byte, to the name it
+// holds (which may not exist yet).
+QByteArray writeTarget(QByteArrayView fileName);
+
+// How the file at fileName (a link followed) would be written now.
+WriteMode writeMode(QByteArrayView fileName);
+
+// The writes applied to the file with one read and one write, under the rules of
+// WritePrivateProfileStringA. Where the folder can be written, the new text goes into a
+// temporary file beside the old one (named as leftoverTemporary() recognises), is flushed
+// to disk and renamed over it, so a failed or killed write leaves the old file whole.
+// Where only the file can be written, it is rewritten in place and flushed to disk; owner,
+// group and mode are kept either way. False when one write would be refused or the file
+// cannot be written; nothing is written then.
 bool writeStrings(const QList<KeyWrite> &writes, QByteArrayView fileName);
+
+// A fresh name beside fileName for a temporary file of this program's:
+// "<name>.dapplewick-save.<16 hexadecimal digits>", random, a name no person would pick.
+QByteArray temporaryName(QByteArrayView fileName);
+
+// Removes the temporary files beside fileName that writes of this program's left behind
+// (killed in the middle): only names temporaryName() makes, only regular files of the
+// running user, and only when no live write holds them (a write holds an flock on its
+// temporary from its creation to its rename). Anything else is left alone.
+void removeLeftoverTemporaries(QByteArrayView fileName);
 
 } // namespace Profile

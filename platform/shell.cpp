@@ -2,6 +2,7 @@
 
 #include "platform/appinfo.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -31,7 +32,15 @@ void openDocument(const QString &path, const QString &workingFolder)
     // it ours for the call and take it back.
     const QString previous = QDir::currentPath();
     const bool moved = !workingFolder.isEmpty() && QDir::setCurrent(workingFolder);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // A folder held open by this process (see AppInfo::executableFolder) is named through
+    // its own descriptor table; the opener reaches it through this process's.
+    const QLatin1String own("/proc/self/");
+    QString shared = path;
+    if (path.startsWith(own))
+        shared.replace(0, own.size(),
+                       QLatin1String("/proc/") + QString::number(QCoreApplication::applicationPid())
+                           + u'/');
+    QDesktopServices::openUrl(QUrl::fromLocalFile(shared));
     if (moved)
         QDir::setCurrent(previous);
 }

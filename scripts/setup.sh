@@ -11,6 +11,8 @@ dapplewick_test_packages=(xvfb xauth openbox xdotool xclip x11-utils x11-xserver
     desktop-file-utils appstream dpkg-dev file)
 # The checks of the source: formatting and shell scripts.
 dapplewick_test_packages+=(clang-format shellcheck)
+# The settings file's end-to-end test: strace makes a save as slow as on a slow disk.
+dapplewick_test_packages+=(strace)
 # The package test: lintian on the .deb, and man (with groff) rendering its manual pages.
 dapplewick_test_packages+=(lintian man-db groff-base)
 # The pick on Wayland: a headless sway with XWayland, the Screenshot portal (the wlr backend

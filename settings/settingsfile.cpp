@@ -2,17 +2,18 @@
 
 #include "platform/appinfo.h"
 #include "platform/profile.h"
+#include "platform/savelock.h"
 #include "settings/clsinifile.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -164,92 +165,15 @@ QByteArray bytes(QLatin1String text)
 
 constexpr QLatin1String FileName("Dapplewick.ini");
 
-// A save takes well under a second even at MaxFileSize, so a copy that holds the lock for
-// longer is stuck; the save then goes ahead without it, still replacing the file whole.
-constexpr int LockWaitMs = 3000;
-// A lock file this old is stale even when its process still runs, or runs on another host.
-constexpr int StaleLockMs = 10000;
-// QLockFile makes the lock file, then writes its owner into it; a save killed in between
-// leaves a lock without an owner, which QLockFile would wait on until StaleLockMs.
-constexpr qint64 OwnerlessLockMs = 1000;
-// Without the lock, a younger temporary file may belong to a save still under way.
-constexpr qint64 StaleTemporarySeconds = 60;
+// A save takes well under a second even at MaxFileSize on a local disk; a slow disk or a
+// network share can take many, and the copy closed later must still wait for the earlier
+// one to finish, or the earlier one's file would replace its own. A lock held longer than
+// this is stuck; the save then goes ahead without it, still replacing the file whole.
+constexpr int LockWaitMs = 30000;
 
-// The file a save replaces: as in the profile write, a symbolic link is written through
-// and may name a file not there yet.
-QFileInfo writeTarget(const QString &path)
+QByteArray nativeName(const QString &path)
 {
-    QFileInfo info(path);
-    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info;
-}
-
-// What the profile write accepts, looked at before anything is created beside the file:
-// a regular file (or none yet) and its folder, both writable for their owner, as the
-// classic routine fails on a read-only file, also for root.
-bool isReplaceable(const QFileInfo &target)
-{
-    const QFileInfo folder(target.absolutePath());
-    if (!folder.isDir() || !folder.permission(QFile::WriteOwner))
-        return false;
-    if (!target.exists())
-        return !target.isSymLink(); // a loop of links
-    return target.isFile() && target.permission(QFile::WriteOwner)
-        && target.size() <= SettingsFile::MaxFileSize;
-}
-
-// QSaveFile writes "<name>.XXXXXX" beside the file, the X six ASCII letters, and renames it
-// over the file at the end; a save killed at that moment leaves it behind.
-bool isTemporaryOf(QStringView name, QStringView fileName)
-{
-    constexpr qsizetype Letters = 6;
-    if (name.size() != fileName.size() + 1 + Letters || !name.startsWith(fileName)
-        || name[fileName.size()] != u'.')
-        return false;
-    for (const QChar c : name.sliced(fileName.size() + 1)) {
-        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
-            return false;
-    }
-    return true;
-}
-
-// QLockFile takes over the lock of a copy that is gone; this also takes over one that a
-// killed copy left without its owner. False when a running copy still holds it after
-// LockWaitMs.
-bool takeLock(QLockFile &lock, const QString &lockPath)
-{
-    QElapsedTimer waited;
-    waited.start();
-    do {
-        if (lock.tryLock(100))
-            return true;
-        if (lock.error() != QLockFile::LockFailedError)
-            return false;
-        qint64 pid = 0;
-        QString host;
-        QString application;
-        const QDateTime made = QFileInfo(lockPath).lastModified();
-        if (!lock.getLockInfo(&pid, &host, &application) && made.isValid()
-            && made.msecsTo(QDateTime::currentDateTime()) > OwnerlessLockMs)
-            lock.removeStaleLockFile();
-    } while (waited.elapsed() < LockWaitMs);
-    return false;
-}
-
-// While the lock is held no other save is under way, so every temporary file of the
-// target's is left over; without it, only those older than a minute surely are.
-void removeStaleTemporaries(const QFileInfo &target, bool locked)
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    QDirIterator it(target.absolutePath(), QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    while (it.hasNext()) {
-        const QFileInfo entry = it.nextFileInfo();
-        if (!isTemporaryOf(entry.fileName(), target.fileName()))
-            continue;
-        if (locked || entry.lastModified().secsTo(now) > StaleTemporarySeconds)
-            QFile::remove(entry.filePath());
-    }
+    return QFile::encodeName(path);
 }
 
 } // namespace
@@ -262,6 +186,10 @@ StoredSettings::StoredSettings()
 QString SettingsFile::settingsPath(const QString &folder)
 {
     const QString beside = AppInfo::fileBeside(folder, FileName);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    const QString perUser = AppInfo::fileBeside(QDir::toNativeSeparators(config), FileName);
+    if (!config.isEmpty() && AppInfo::isInstallFolder(folder))
+        return perUser;
     const QFileInfo file(beside);
     if (file.exists() || file.isSymLink())
         return beside;
@@ -269,10 +197,7 @@ QString SettingsFile::settingsPath(const QString &folder)
     const QFileInfo dir(folder);
     if (dir.isDir() && dir.isWritable() && dir.permission(QFile::WriteOwner))
         return beside;
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (config.isEmpty())
-        return beside;
-    return AppInfo::fileBeside(QDir::toNativeSeparators(config), FileName);
+    return config.isEmpty() ? beside : perUser;
 }
 
 StoredSettings SettingsFile::load(const QString &path)
@@ -298,19 +223,27 @@ bool SettingsFile::WriteSettings(const QString &path, const StoredSettings &valu
 {
     // The per-user configuration folder may not exist yet.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const QFileInfo target = writeTarget(path);
-    if (!isReplaceable(target))
+    // Beside the file a link names, so that saves through any link to it share the lock.
+    const QByteArray target = Profile::writeTarget(nativeName(path));
+    const auto isWritable = [&] {
+        struct stat status = {};
+        if (::stat(target.constData(), &status) == 0 && status.st_size > MaxFileSize)
+            return Profile::WriteMode::Refused;
+        return Profile::writeMode(target);
+    };
+    const Profile::WriteMode mode = isWritable();
+    if (mode == Profile::WriteMode::Refused)
         return false;
 
-    // Beside the file a link names, so that saves through any link to it share the lock.
-    const QString lockPath = target.absoluteFilePath() + QStringLiteral(".lock");
-    QLockFile lock(lockPath);
-    lock.setStaleLockTime(StaleLockMs);
-    const bool locked = takeLock(lock, lockPath);
-    removeStaleTemporaries(target, locked);
-    // Again under the lock: the file may have changed meanwhile.
-    if (!isReplaceable(QFileInfo(target.absoluteFilePath())))
-        return false;
+    // Without a writable folder there is neither a lock nor a leftover to remove.
+    std::optional<SaveLock> lock;
+    if (mode == Profile::WriteMode::Replace) {
+        lock.emplace(target, LockWaitMs);
+        Profile::removeLeftoverTemporaries(target);
+        // Again under the lock: the file may have changed meanwhile.
+        if (isWritable() == Profile::WriteMode::Refused)
+            return false;
+    }
 
     QList<Profile::KeyWrite> writes;
     writes.reserve(static_cast<qsizetype>(KeyCount));
@@ -318,5 +251,5 @@ bool SettingsFile::WriteSettings(const QString &path, const StoredSettings &valu
         writes.append({bytes(key.section), bytes(key.name),
                        valueText(key.form, toNumber(key.of(values))).toUtf8()});
     });
-    return Profile::writeStrings(writes, target.absoluteFilePath().toUtf8());
+    return Profile::writeStrings(writes, target);
 }

@@ -16,11 +16,13 @@ public:
     // file of this program's.
     static constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
 
-    // folder + one native separator + "Dapplewick.ini". A program installed where its user
+    // folder + one native separator + "Dapplewick.ini". A packaged program never writes
+    // under its prefix: for the folder the build installs the executable into, whoever runs
+    // it, the per-user configuration folder is used. A program elsewhere where its user
     // cannot write would lose its settings at every exit, so when the folder cannot be
     // written (its owner may not, whoever runs the program) and holds no settings file yet,
-    // the per-user configuration folder is used. Anything of that name in the folder, even
-    // a read-only file or a link to a missing one, keeps the settings there.
+    // the per-user folder is used too. Anything of that name in such a folder, even a
+    // read-only file or a link to a missing one, keeps the settings there.
     static QString settingsPath(const QString &folder);
 
     // The stored settings; a missing file, section or key gives that key's default, and so
@@ -31,9 +33,11 @@ public:
 
     // Writes every key, each in place where the file already has it, with one
     // atomic replacement of the file: a failed or killed save leaves the old file whole.
-    // The save holds a lock beside the file, so that of two copies ending at once the last
-    // one's settings are kept whole; it removes temporary files earlier saves left behind.
-    // Returns false, the file as it was, when it cannot be written: a read-only file or
-    // folder, no regular file, a file above MaxFileSize.
+    // Where the folder cannot be written but the file can, the file is rewritten in place.
+    // The save holds a lock beside the file (SaveLock), so that of two copies ending at once
+    // the one closed last keeps its settings whole; it removes the temporary files that
+    // killed saves of this program's left behind, and nothing else.
+    // Returns false, the file as it was, when it cannot be written: a read-only file, no
+    // regular file, a file above MaxFileSize, neither file nor folder writable.
     static bool WriteSettings(const QString &path, const StoredSettings &values);
 };

@@ -64,7 +64,9 @@ mode_t typeOf(const QString &path)
 }
 
 // What stands at the file's place instead of a file that may be written.
-enum class Refused { Fifo, Folder, ReadOnlyFile, ReadOnlyFolder };
+enum class Refused { Fifo, Folder, ReadOnlyFile, ReadOnlyFileInReadOnlyFolder };
+// What keeps a folder from being written.
+enum class FolderLock { Mode, Immutable };
 
 } // namespace
 
@@ -94,7 +96,8 @@ private Q_SLOTS:
 
     void refusedFiles_data();
     void refusedFiles();
-    void writeIntoUnwritableFolderKeepsFile();
+    void unwritableFolderWrittenInPlace_data();
+    void unwritableFolderWrittenInPlace();
     void writeBelowAFileFails();
     void writeBeyondFileSizeLimitKeepsFile();
     void killDuringSaveLeavesWholeFile();
@@ -759,7 +762,8 @@ void TestProfile::refusedFiles_data()
     QTest::newRow("FIFO") << Refused::Fifo << "dflt"_ba;
     QTest::newRow("folder") << Refused::Folder << "dflt"_ba;
     QTest::newRow("file the owner may not write") << Refused::ReadOnlyFile << "old"_ba;
-    QTest::newRow("folder the owner may not write") << Refused::ReadOnlyFolder << "old"_ba;
+    QTest::newRow("read-only file in a read-only folder")
+        << Refused::ReadOnlyFileInReadOnlyFolder << "old"_ba;
 }
 
 void TestProfile::refusedFiles()
@@ -769,6 +773,7 @@ void TestProfile::refusedFiles()
     const QString file = m_dir->filePath(u"sub/test.ini"_s);
     QVERIFY(QDir(m_dir->path()).mkdir(u"sub"_s));
     std::optional<TemporaryPermissions> readOnly;
+    std::optional<TemporaryPermissions> readOnlyFolder;
     const auto readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
     if (kind == Refused::Fifo) {
         QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
@@ -777,11 +782,12 @@ void TestProfile::refusedFiles()
     } else {
         putFile(file, "[A]\nk=old\n");
         // Root could write either: the owner's permission counts, like a read-only flag.
-        if (kind == Refused::ReadOnlyFile)
-            readOnly.emplace(file, readable);
-        else
-            readOnly.emplace(m_dir->filePath(u"sub"_s), readable | QFile::ExeOwner);
+        readOnly.emplace(file, readable);
         QVERIFY(readOnly->isActive());
+        if (kind == Refused::ReadOnlyFileInReadOnlyFolder) {
+            readOnlyFolder.emplace(m_dir->filePath(u"sub"_s), readable | QFile::ExeOwner);
+            QVERIFY(readOnlyFolder->isActive());
+        }
     }
     const mode_t type = typeOf(file);
 
@@ -803,21 +809,51 @@ void TestProfile::refusedFiles()
              QStringList {u"test.ini"_s});
 }
 
-void TestProfile::writeIntoUnwritableFolderKeepsFile()
+void TestProfile::unwritableFolderWrittenInPlace_data()
 {
+    QTest::addColumn<FolderLock>("lock");
+    QTest::newRow("folder the owner may not write") << FolderLock::Mode;
+    QTest::newRow("immutable folder") << FolderLock::Immutable;
+}
+
+void TestProfile::unwritableFolderWrittenInPlace()
+{
+    QFETCH(FolderLock, lock);
     const QString folder = m_dir->filePath(u"locked"_s);
     QVERIFY(QDir().mkdir(folder));
     const QString file = folder + u"/test.ini"_s;
-    putFile(file, "[A]\r\nk=old\r\n");
+    const QString missing = folder + u"/new.ini"_s;
+    putFile(file, "[A]\r\nk=old and longer\r\n"_ba);
+    const QByteArray native = QFile::encodeName(file);
+    QCOMPARE(::chmod(native.constData(), 0640), 0);
+    struct stat before = {};
+    QCOMPARE(::stat(native.constData(), &before), 0);
     {
-        ReadOnlyFolder locked(folder);
-        if (!locked.isActive())
-            QSKIP("running as root on a file system without the immutable flag");
-        QCOMPARE(Profile::WritePrivateProfileStringA("A", "k", "new", file.toUtf8()), 0);
-        QCOMPARE(Profile::WritePrivateProfileStringA("B", "k", "new", file.toUtf8()), 0);
+        std::optional<ReadOnlyFolder> immutable;
+        std::optional<TemporaryPermissions> readOnly;
+        if (lock == FolderLock::Immutable) {
+            immutable.emplace(folder);
+            if (!immutable->isActive())
+                QSKIP("running as root on a file system without the immutable flag");
+        } else {
+            // Root could write the folder: its owner's permission counts, as for a file.
+            readOnly.emplace(folder, QFile::ReadOwner | QFile::ExeOwner);
+            QVERIFY(readOnly->isActive());
+        }
+        QCOMPARE(Profile::WritePrivateProfileStringA("A", "k", "new", file.toUtf8()), 1);
+        QCOMPARE(Profile::WritePrivateProfileStringA("B", "k", "new", file.toUtf8()), 1);
+        // A file that is not there yet needs the folder.
+        QCOMPARE(Profile::WritePrivateProfileStringA("A", "k", "new", missing.toUtf8()), 0);
     }
-    QCOMPARE(fileText(file), "[A]\r\nk=old\r\n"_ba);
-    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList {u"test.ini"_s});
+    QCOMPARE(fileText(file), "[A]\r\nk=new\r\n[B]\r\nk=new\r\n"_ba);
+    struct stat after = {};
+    QCOMPARE(::stat(native.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino); // the same file, written in place
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList {u"test.ini"_s});
 }
 
 void TestProfile::writeBelowAFileFails()

@@ -1,6 +1,8 @@
 #include "settings/settingsfile.h"
 
 #include "colour/recordlist.h"
+#include "dapplewick/version.h"
+#include "platform/savelock.h"
 #include "testfiles.h"
 
 #include <QDateTime>
@@ -10,11 +12,14 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -140,6 +145,17 @@ enum class Beside { Nothing, File, ReadOnlyFile, Link };
 enum class Place { Beside, Config };
 // What stands under the settings file's name instead of a regular file.
 enum class NotRegular { Fifo, Folder, Device, ZeroLink, FifoLink };
+// What stands under the lock's name that is no lock a save may take or remove.
+enum class ForeignLock {
+    UserFile,
+    Empty,
+    OldFormat,
+    Folder,
+    DanglingLink,
+    OtherHost,
+    OtherUser,
+    Immutable
+};
 
 } // namespace
 
@@ -160,9 +176,11 @@ private Q_SLOTS:
     void writeValueTexts();
     void writeKeepsForeignFile();
     void writeThenLoadRoundTrips();
-    void writeIntoUnwritableFolderKeepsFile();
+    void unwritableFolderWrittenInPlace();
     void settingsPath_data();
     void settingsPath();
+    void installFolderKeepsSettingsPerUser_data();
+    void installFolderKeepsSettingsPerUser();
     void fallbackFolderCreatedOnWrite();
 
     void noRegularFile_data();
@@ -171,15 +189,18 @@ private Q_SLOTS:
     void fileSizeLimit();
     void linkWrittenThrough_data();
     void linkWrittenThrough();
+    void folderHeldOpenFollowsRelativeLink();
     void readOnlyNotWritten_data();
     void readOnlyNotWritten();
     void ownerGroupAndModeKept();
     void failedWriteReportedAndFileKept();
-    void staleTemporariesRemoved_data();
-    void staleTemporariesRemoved();
+    void onlyOwnLeftoversRemoved();
+    void heldLockDelaysSave_data();
     void heldLockDelaysSave();
     void staleLockTakenOver_data();
     void staleLockTakenOver();
+    void foreignLockLeftAlone_data();
+    void foreignLockLeftAlone();
     void killedSavesLeaveWholeFile();
     void simultaneousSavesKeepOneWhole();
 
@@ -380,17 +401,18 @@ void TestSettingsFile::writeThenLoadRoundTrips()
     QCOMPARE(fileText(path()), first);
 }
 
-void TestSettingsFile::writeIntoUnwritableFolderKeepsFile()
+void TestSettingsFile::unwritableFolderWrittenInPlace()
 {
     putFile(path(), "[Color]\nRed=1\n");
     {
         ReadOnlyFolder locked(m_dir->path());
         if (!locked.isActive())
             QSKIP("running as root on a file system without the immutable flag");
-        QVERIFY(!SettingsFile::WriteSettings(path(), StoredSettings {}));
+        QVERIFY(SettingsFile::WriteSettings(path(), variant(2)));
     }
-    QCOMPARE(fileText(path()), "[Color]\nRed=1\n"_ba);
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList {u"Dapplewick.ini"_s});
+    QCOMPARE(describe(SettingsFile::load(path())), describe(variant(2)));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList {u"Dapplewick.ini"_s});
 }
 
 void TestSettingsFile::settingsPath_data()
@@ -444,6 +466,24 @@ void TestSettingsFile::settingsPath()
     }
     QCOMPARE(SettingsFile::settingsPath(m_dir->filePath(folder)),
              expected == Place::Beside ? file : config + u"/Dapplewick.ini"_s);
+}
+
+void TestSettingsFile::installFolderKeepsSettingsPerUser_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("the configured prefix's") << QString::fromUtf8(DAPPLEWICK_INSTALL_BINDIR);
+    QTest::newRow("the package's") << QString::fromUtf8(DAPPLEWICK_PACKAGE_BINDIR);
+}
+
+void TestSettingsFile::installFolderKeepsSettingsPerUser()
+{
+    QFETCH(QString, folder);
+    if (!QFileInfo(folder).isDir())
+        QSKIP("no such folder on this machine");
+    // Whether or not the folder is writable for whoever runs the tests, root included.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QCOMPARE(SettingsFile::settingsPath(folder),
+             QDir::toNativeSeparators(config) + u"/Dapplewick.ini"_s);
 }
 
 void TestSettingsFile::fallbackFolderCreatedOnWrite()
@@ -596,11 +636,40 @@ void TestSettingsFile::linkWrittenThrough()
         (chained ? QStringList {u"middle.ini"_s, u"real.ini"_s} : QStringList {u"real.ini"_s}));
 }
 
+void TestSettingsFile::folderHeldOpenFollowsRelativeLink()
+{
+    // A folder named in Latin-1, held open and named through its descriptor as the program
+    // does with its own; its file a relative link out of it, resolved from the folder itself.
+    const QByteArray folder = QFile::encodeName(m_dir->path()) + "/caf\xe9";
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    // QTemporaryDir cannot remove a name that is no text.
+    const auto removeFolder = qScopeGuard([&] {
+        ::unlink((folder + "/Dapplewick.ini").constData());
+        ::rmdir(folder.constData());
+    });
+    QVERIFY(QDir(m_dir->path()).mkdir(u"other"_s));
+    const QString real = m_dir->filePath(u"other/real.ini"_s);
+    putFile(real, "[Color]\nRed=1\n");
+    QCOMPARE(::symlink("../other/real.ini", (folder + "/Dapplewick.ini").constData()), 0);
+    const int fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const QString held = u"/proc/self/fd/%1/Dapplewick.ini"_s.arg(fd);
+
+    QCOMPARE(SettingsFile::load(held).red, 1);
+    QVERIFY(SettingsFile::WriteSettings(held, variant(2)));
+    ::close(fd);
+    QCOMPARE(describe(SettingsFile::load(real)), describe(variant(2)));
+    struct stat status = {};
+    QCOMPARE(::lstat((folder + "/Dapplewick.ini").constData(), &status), 0);
+    QVERIFY(S_ISLNK(status.st_mode));
+    QCOMPARE(entriesOf(m_dir->filePath(u"other"_s)), QStringList {u"real.ini"_s});
+}
+
 void TestSettingsFile::readOnlyNotWritten_data()
 {
-    QTest::addColumn<bool>("folder"); // the folder, not the file, is read-only
+    QTest::addColumn<bool>("folder"); // its folder is read-only too
     QTest::newRow("read-only file") << false;
-    QTest::newRow("read-only folder") << true;
+    QTest::newRow("read-only file in a read-only folder") << true;
 }
 
 void TestSettingsFile::readOnlyNotWritten()
@@ -611,9 +680,13 @@ void TestSettingsFile::readOnlyNotWritten()
     const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
     // Root could write either; the owner's permission is what counts, as for the classic
     // routine's read-only flag.
-    TemporaryPermissions locked(folder ? m_dir->path() : path(),
-                                folder ? readOnly | QFile::ExeOwner : readOnly);
+    TemporaryPermissions locked(path(), readOnly);
     QVERIFY(locked.isActive());
+    std::optional<TemporaryPermissions> lockedFolder;
+    if (folder) {
+        lockedFolder.emplace(m_dir->path(), readOnly | QFile::ExeOwner);
+        QVERIFY(lockedFolder->isActive());
+    }
 
     QCOMPARE(SettingsFile::load(path()).red, 1);
     QVERIFY(!SettingsFile::WriteSettings(path(), variant(2)));
@@ -663,95 +736,106 @@ void TestSettingsFile::failedWriteReportedAndFileKept()
     QCOMPARE(entriesOf(m_dir->path()), QStringList {u"Dapplewick.ini"_s});
 }
 
-void TestSettingsFile::staleTemporariesRemoved_data()
+void TestSettingsFile::onlyOwnLeftoversRemoved()
 {
-    QTest::addColumn<bool>("lockHeld"); // by a copy that does not end
-    QTest::newRow("lock free: all of them") << false;
-    QTest::newRow("lock held: those older than a minute") << true;
-}
-
-void TestSettingsFile::staleTemporariesRemoved()
-{
-    QFETCH(bool, lockHeld);
     putFile(path(), "[Color]\nRed=1\n");
-    const QStringList left {u"Dapplewick.ini.AbCdE1"_s, u"Dapplewick.ini.AbCdEfg"_s,
-                            u"Dapplewick.ini.abcde"_s,  u"dapplewick.ini.AbCdEf"_s,
-                            u"Other.ini.AbCdEf"_s,      u"Dapplewick.ini.lock.AbCdEf"_s};
-    for (const QString &name : left + QStringList {u"Dapplewick.ini.fReShX"_s})
-        putFile(m_dir->filePath(name), "x");
-    QVERIFY(QDir(m_dir->path()).mkdir(u"Dapplewick.ini.FoLdEr"_s));
-    QVERIFY(QFile::link(m_dir->filePath(u"Dapplewick.ini.fReShX"_s),
-                        m_dir->filePath(u"Dapplewick.ini.LiNkXx"_s)));
-    const QString old = m_dir->filePath(u"Dapplewick.ini.oLdTmP"_s);
-    putFile(old, "x");
-    {
-        QFile file(old);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-120),
-                                 QFileDevice::FileModificationTime));
+    const QString own = u"Dapplewick.ini.dapplewick-save."_s;
+    // A person's names, and the names earlier versions' saves used (six letters): nothing
+    // tells those from a person's.
+    QStringList kept {
+        u"Dapplewick.ini.backup"_s,      u"Dapplewick.ini.BACKUP"_s,
+        u"Dapplewick.ini.latest"_s,      u"Dapplewick.ini.AbCdEf"_s,
+        u"Dapplewick.ini.lock.AbCdEf"_s, own + u"0123456789abcde"_s,
+        own + u"0123456789ABCDEF"_s,     u"Other.ini.dapplewick-save.0123456789abcdef"_s};
+    for (const QString &name : kept)
+        putFile(m_dir->filePath(name), "mine");
+    // Named like ours but no regular file: a folder, a link to a leftover.
+    const QString left = own + u"00000000000000aa"_s;
+    putFile(m_dir->filePath(left), "x");
+    QVERIFY(QDir(m_dir->path()).mkdir(own + u"00000000000000bb"_s));
+    QVERIFY(QFile::link(m_dir->filePath(left), m_dir->filePath(own + u"00000000000000cc"_s)));
+    kept << own + u"00000000000000bb"_s << own + u"00000000000000cc"_s;
+    // Another user's, when root can make one.
+    if (::geteuid() == 0) {
+        const QString other = m_dir->filePath(own + u"00000000000000dd"_s);
+        putFile(other, "x");
+        QCOMPARE(::chown(QFile::encodeName(other).constData(), 65534, 65534), 0);
+        kept << own + u"00000000000000dd"_s;
     }
+    // One a live save holds.
+    const QString held = own + u"00000000000000ee"_s;
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(),
+                 {u"--child-hold"_s, m_dir->filePath(held)});
+    QVERIFY(holder.waitForReadyRead(10000));
+    kept << held;
 
-    QLockFile lock(path() + u".lock"_s);
-    if (lockHeld)
-        QVERIFY(lock.tryLock(0));
-    QElapsedTimer timer;
-    timer.start();
     QVERIFY(SettingsFile::WriteSettings(path(), variant(2)));
-    QVERIFY2(timer.elapsed() < 10000, qPrintable(u"%1 ms"_s.arg(timer.elapsed())));
+    holder.kill();
+    holder.waitForFinished();
 
-    QStringList expected = left;
-    expected << u"Dapplewick.ini"_s << u"Dapplewick.ini.FoLdEr"_s << u"Dapplewick.ini.LiNkXx"_s;
-    if (lockHeld)
-        expected << u"Dapplewick.ini.fReShX"_s << u"Dapplewick.ini.lock"_s;
+    QStringList expected = kept;
+    expected << u"Dapplewick.ini"_s;
     expected.sort();
     QCOMPARE(entriesOf(m_dir->path()), expected);
+    for (const QString &name : {u"Dapplewick.ini.backup"_s, u"Dapplewick.ini.AbCdEf"_s})
+        QCOMPARE(fileText(m_dir->filePath(name)), "mine"_ba);
     QCOMPARE(SettingsFile::load(path()).red, 2);
+
+    // Once its holder is gone, the leftover goes at the next save.
+    QVERIFY(SettingsFile::WriteSettings(path(), variant(3)));
+    QVERIFY(!QFile::exists(m_dir->filePath(held)));
+}
+
+void TestSettingsFile::heldLockDelaysSave_data()
+{
+    QTest::addColumn<QString>("mode"); // the child mode that holds the lock
+    QTest::newRow("this version's lock") << u"--child-lock-until-cue"_s;
+    QTest::newRow("an earlier version's lock") << u"--child-earlier-lock-until-cue"_s;
 }
 
 void TestSettingsFile::heldLockDelaysSave()
 {
+    QFETCH(QString, mode);
     putFile(path(), foreignFile(10));
     const QByteArray before = fileText(path());
-    QLockFile lock(path() + u".lock"_s);
-    QVERIFY(lock.tryLock(0));
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(), {mode, path()});
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readLine().trimmed(), "locked"_ba);
 
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {u"--child-save"_s, path(), u"2"_s});
     QVERIFY(child.waitForStarted());
-    // Nothing to wait for: a save that did not wait for the lock would be done in this time.
-    QThread::msleep(800);
+    // Longer than the wait earlier versions gave a holder: a copy still saving on a slow
+    // disk is waited for.
+    QVERIFY(!child.waitForFinished(4000));
     QCOMPARE(fileText(path()), before); // waiting for the lock
-    lock.unlock();
+    holder.write("\n");
+    QVERIFY(holder.waitForFinished(10000));
     QVERIFY(child.waitForFinished(10000));
     QCOMPARE(child.readAllStandardOutput().trimmed(), "saved"_ba);
     QCOMPARE(fileText(path()), savedInto(before, variant(2)));
+    QCOMPARE(entriesOf(m_dir->path()), QStringList {u"Dapplewick.ini"_s});
 }
 
 void TestSettingsFile::staleLockTakenOver_data()
 {
-    QTest::addColumn<bool>("ownerless");
-    QTest::newRow("lock of a copy that was killed") << false;
-    QTest::newRow("lock file a killed copy left without its owner") << true;
+    QTest::addColumn<QString>("mode"); // the child mode that holds the lock until killed
+    QTest::newRow("this version's lock") << u"--child-lock-forever"_s;
+    QTest::newRow("an earlier version's lock") << u"--child-earlier-lock-forever"_s;
 }
 
 void TestSettingsFile::staleLockTakenOver()
 {
-    QFETCH(bool, ownerless);
+    QFETCH(QString, mode);
     putFile(path(), "[Color]\nRed=1\n");
     const QString lock = path() + u".lock"_s;
-    if (ownerless) {
-        putFile(lock, QByteArray(""));
-        QFile file(lock);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-5),
-                                 QFileDevice::FileModificationTime));
-    } else {
-        QProcess holder;
-        holder.start(QCoreApplication::applicationFilePath(), {u"--child-lock-forever"_s, path()});
-        QVERIFY(holder.waitForReadyRead(10000));
-        holder.kill();
-        QVERIFY(holder.waitForFinished());
-    }
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(), {mode, path()});
+    QVERIFY(holder.waitForReadyRead(10000));
+    holder.kill();
+    QVERIFY(holder.waitForFinished());
     QVERIFY(QFile::exists(lock));
 
     QElapsedTimer timer;
@@ -760,6 +844,88 @@ void TestSettingsFile::staleLockTakenOver()
     // Far below the wait for a lock held by a running copy.
     QVERIFY2(timer.elapsed() < 2000, qPrintable(u"%1 ms"_s.arg(timer.elapsed())));
     QCOMPARE(entriesOf(m_dir->path()), QStringList {u"Dapplewick.ini"_s});
+    QCOMPARE(SettingsFile::load(path()).red, 2);
+}
+
+void TestSettingsFile::foreignLockLeftAlone_data()
+{
+    QTest::addColumn<ForeignLock>("kind");
+    QTest::newRow("a file of the user's") << ForeignLock::UserFile;
+    QTest::newRow("an empty file") << ForeignLock::Empty;
+    QTest::newRow("an earlier version's lock of another host") << ForeignLock::OldFormat;
+    QTest::newRow("a folder") << ForeignLock::Folder;
+    QTest::newRow("a dangling link") << ForeignLock::DanglingLink;
+    QTest::newRow("another host's lock") << ForeignLock::OtherHost;
+    QTest::newRow("another user's lock") << ForeignLock::OtherUser;
+    QTest::newRow("an immutable lock") << ForeignLock::Immutable;
+}
+
+void TestSettingsFile::foreignLockLeftAlone()
+{
+    QFETCH(ForeignLock, kind);
+    putFile(path(), "[Color]\nRed=1\n");
+    const QString lock = path() + u".lock"_s;
+    const QByteArray native = QFile::encodeName(lock);
+    // A lock of ours, its holder gone: only its host, owner or flag stands in the way.
+    const auto leaveLock = [&] {
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(), {u"--child-lock-forever"_s, path()});
+        QVERIFY(holder.waitForReadyRead(10000));
+        holder.kill();
+        QVERIFY(holder.waitForFinished());
+    };
+    switch (kind) {
+    case ForeignLock::UserFile:
+        putFile(lock, "mine\n");
+        break;
+    case ForeignLock::Empty:
+        putFile(lock, "");
+        break;
+    case ForeignLock::OldFormat:
+        putFile(lock, "12345\ndapplewick\nelsewhere.invalid\n\n\n");
+        break;
+    case ForeignLock::Folder:
+        QVERIFY(QDir().mkdir(lock));
+        break;
+    case ForeignLock::DanglingLink:
+        QVERIFY(QFile::link(m_dir->filePath(u"missing"_s), lock));
+        break;
+    case ForeignLock::OtherHost:
+        putFile(lock, "Dapplewick save lock\nhost=elsewhere.invalid\npid=1\n");
+        break;
+    case ForeignLock::OtherUser:
+        if (::geteuid() != 0)
+            QSKIP("only root can give a lock to another user");
+        leaveLock();
+        QCOMPARE(::lchown(native.constData(), 65534, 65534), 0);
+        break;
+    case ForeignLock::Immutable:
+        leaveLock();
+        if (QProcess::execute(u"chattr"_s, {u"+i"_s, lock}) != 0)
+            QSKIP("the file system has no immutable flag here, or this user may not set it");
+        break;
+    }
+    struct stat before = {};
+    QCOMPARE(::lstat(native.constData(), &before), 0);
+    const QByteArray text = fileText(lock);
+
+    QElapsedTimer timer;
+    timer.start();
+    const bool written = SettingsFile::WriteSettings(path(), variant(2));
+    const qint64 elapsed = timer.elapsed();
+    if (kind == ForeignLock::Immutable)
+        QProcess::execute(u"chattr"_s, {u"-i"_s, lock});
+    QVERIFY(written);
+    // Seen at once: no wait for a lock that no copy of ours will ever release.
+    QVERIFY2(elapsed < 1000, qPrintable(u"%1 ms"_s.arg(elapsed)));
+    struct stat after = {};
+    QCOMPARE(::lstat(native.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(fileText(lock), text);
+    QCOMPARE(entriesOf(m_dir->path()),
+             (QStringList {u"Dapplewick.ini"_s, u"Dapplewick.ini.lock"_s}));
+    QCOMPARE(SettingsFile::load(path()).red, 2);
 }
 
 void TestSettingsFile::killedSavesLeaveWholeFile()
@@ -853,11 +1019,35 @@ int runChildMode(const QByteArray &mode, const QString &path, int n)
         if (!std::fgets(cue, sizeof cue, stdin))
             return 1;
         std::puts(save(n));
-    } else if (mode == "--child-lock-forever") {
+    } else if (mode == "--child-lock-forever" || mode == "--child-lock-until-cue") {
+        const SaveLock lock(QFile::encodeName(path), 0);
+        if (!lock.isHeld())
+            return 1;
+        std::puts("locked");
+        std::fflush(stdout);
+        char cue[8];
+        if (mode == "--child-lock-until-cue")
+            return std::fgets(cue, sizeof cue, stdin) ? 0 : 1;
+        for (;;)
+            QThread::sleep(1000);
+    } else if (mode == "--child-earlier-lock-forever" || mode == "--child-earlier-lock-until-cue") {
+        // The lock earlier versions took.
         QLockFile lock(path + u".lock"_s);
         if (!lock.tryLock(0))
             return 1;
         std::puts("locked");
+        std::fflush(stdout);
+        char cue[8];
+        if (mode == "--child-earlier-lock-until-cue")
+            return std::fgets(cue, sizeof cue, stdin) ? 0 : 1;
+        for (;;)
+            QThread::sleep(1000);
+    } else if (mode == "--child-hold") {
+        // A temporary file as a save holds it while it writes.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT, 0644);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            return 1;
+        std::puts("held");
         std::fflush(stdout);
         for (;;)
             QThread::sleep(1000);
