@@ -75,7 +75,7 @@ QString openError()
     // with its options ("xcb:…"); any other platform is the user's business.
     QString first;
     for (const QByteArray &entry : chosen.split(';')) {
-        const QByteArray name = entry.left(entry.indexOf(':')).trimmed();
+        const QByteArray name = entry.split(':').constFirst().trimmed();
         QString error;
         if (name == "xcb")
             error = xError();

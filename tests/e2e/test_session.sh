@@ -1,21 +1,35 @@
 #!/bin/bash
 # shellcheck source-path=SCRIPTDIR disable=SC2119  # helpers take optional arguments of their own
 # How the program ends when the desktop ends it: a polite signal (a logout's SIGTERM, SIGHUP,
-# Ctrl+C's SIGINT) saves exactly what the exit command saves and ends with status 0; SIGKILL
-# and a vanished X server leave the old settings file whole; a display that cannot be opened
-# gets the program's own message and status 1 at once.
+# Ctrl+C's SIGINT) saves exactly what the exit command saves and ends with status 0, and so
+# does an X server that goes away (idle or during a pick), the program then ending; SIGKILL
+# leaves the old settings file whole; a display that cannot be opened, X or Wayland, gets the
+# program's own message and status 1 at once.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=lifetime_lib.sh
 source "$(dirname "$0")/lifetime_lib.sh"
 e2e_init "$@"
 
-# --- displays that cannot be opened: no X server needed ---------------------------------------
-for display in ':59' 'nohost:0'; do
+# --- displays that cannot be opened: no display server needed ------------------------------
+# Each row: the environment the program starts with (beside no DISPLAY, no WAYLAND_DISPLAY
+# and no platform chosen) | what its message must name.
+DISPLAYS=(
+    "DISPLAY=:59|cannot open the X display \":59\""
+    "DISPLAY=nohost:0|cannot open the X display \"nohost:0\""
+    "QT_QPA_PLATFORM=wayland|cannot reach the Wayland display \"wayland-0\""
+    "WAYLAND_DISPLAY=nothing-here|cannot reach the Wayland display \"nothing-here\""
+    "QT_QPA_PLATFORM=wayland;xcb DISPLAY=:59|cannot reach the Wayland display \"wayland-0\""
+)
+for row in "${DISPLAYS[@]}"; do
+    IFS='|' read -r settings want <<<"$row"
+    read -ra settings <<<"$settings"
     status=0
-    message=$(DISPLAY=$display QT_QPA_PLATFORM='' timeout 10 "$E2E_EXE" 2>&1 >/dev/null) || status=$?
-    e2e_expect_eq 1 "$status" "exit status with DISPLAY=$display"
-    e2e_expect grep -q "cannot open the X display \"$display\".*graphical session" <<<"$message"
+    message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${settings[@]}" timeout 10 "$E2E_EXE" 2>&1 >/dev/null) \
+        || status=$?
+    e2e_expect_eq 1 "$status" "exit status with ${settings[*]}"
+    e2e_expect_eq "dapplewick: $want; it needs a graphical session: start it from a desktop." \
+        "$(grep -v '^QStandardPaths' <<<"$message")" "message with ${settings[*]}"
 done
 
 e2e_start_x
@@ -66,11 +80,22 @@ kill -s KILL "$E2E_PID"
 e2e_wait_app_exit 10 "SIGKILL"
 e2e_expect cmp -s "$reference" "$(lt_settings)"
 
-# The X server goes away under the running program: it ends, the file is the old one.
-e2e_launch_app
-e2e_click_area "${RED_LEFT[@]}"
+# The X server goes away under the running program, idle and during a pick: it saves what it
+# holds, as the exit command would, and ends.
+e2e_prepare_app
+run_and_change
 kill -s KILL "$E2E_XVFB_PID"
 e2e_expect e2e_wait_app_exit 10 "the X server's end"
 e2e_expect cmp -s "$reference" "$(lt_settings)"
 e2e_expect_eq "" "$(find "$E2E_APPDIR" -name 'Dapplewick.ini?*')" "no temporary file left beside it"
+
+e2e_start_x
+e2e_prepare_app
+run_and_change
+windows_before=$(lt_app_windows | wc -l)
+e2e_click_area "${PIPETTE[@]}"
+e2e_expect e2e_wait_for 10 lt__more_windows "$windows_before"
+kill -s KILL "$E2E_XVFB_PID"
+e2e_expect e2e_wait_app_exit 10 "the X server's end during a pick"
+e2e_expect cmp -s "$reference" "$(lt_settings)"
 e2e_done
