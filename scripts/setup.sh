@@ -18,6 +18,8 @@ dapplewick_test_packages+=(lintian man-db groff-base)
 # meets the platform a Wayland desktop offers it.
 dapplewick_test_packages+=(sway swaybg xwayland grim pipewire dbus-daemon xdg-desktop-portal
     xdg-desktop-portal-wlr xdg-desktop-portal-gtk qt6-wayland)
+# D-Bus's X11 autolaunch (dbus-launch), which a start without a session bus must never set off.
+dapplewick_test_packages+=(dbus-x11)
 
 dapplewick_install_missing() {
     local wanted=("$@") missing=() pkg

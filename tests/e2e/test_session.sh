@@ -34,6 +34,45 @@ done
 
 e2e_start_x
 
+# --- no session bus ---------------------------------------------------------------------------
+# Neither an address nor the user's bus socket: the program, as root and as nobody, runs with no
+# bus and starts none (D-Bus would autolaunch a daemon for the display, which stays behind).
+# Whatever it started carries the marker of its environment. First on this X server: a bus
+# started for it by an earlier run would serve the later ones.
+
+marked() # pids whose environment holds our marker
+{
+    local dir
+    for dir in /proc/[0-9]*; do
+        grep -qzxF "DAPPLEWICK_E2E_NOBUS=$E2E_TMP" "$dir/environ" 2>/dev/null && echo "${dir#/proc/}"
+    done
+}
+command -v dbus-launch >/dev/null || e2e_log "note: dbus-launch is not installed, so nothing could autolaunch a bus here"
+chmod 711 "$E2E_TMP"
+for who in root nobody; do
+    e2e_prepare_app
+    settings=(-u DBUS_SESSION_BUS_ADDRESS DAPPLEWICK_E2E_NOBUS="$E2E_TMP")
+    if [[ $who == nobody ]]; then
+        # Its own home, and no runtime folder at all.
+        mkdir -p "$E2E_APPDIR/home"
+        chown -R 65534:65534 "$E2E_APPDIR"
+        settings=(-u XDG_RUNTIME_DIR "${settings[@]}" HOME="$E2E_APPDIR/home"
+            setpriv --reuid=65534 --regid=65534 --clear-groups --)
+    fi
+    (cd "$E2E_APPDIR" && exec env "${settings[@]}" "$E2E_APP") >>"$E2E_TMP/app.log" 2>&1 &
+    E2E_PID=$!
+    e2e_expect e2e_wait_for 20 lt__more_windows 0
+    kill -s TERM "$E2E_PID"
+    e2e_expect e2e_wait_app_exit 10 "SIGTERM, no session bus, as $who"
+    e2e_expect_eq 0 "$E2E_EXIT_STATUS" "exit status with no session bus, as $who"
+    left=$(marked | xargs -r ps -o pid=,comm= -p | paste -sd ' ')
+    e2e_expect_eq "" "$left" "no session bus, as $who: nothing left running"
+    for pid in $(marked); do
+        e2e_stop_pid "$pid"
+    done
+done
+chmod 700 "$E2E_TMP"
+
 # run_and_change: a fresh start in the app folder, then red and blue one step down each.
 run_and_change()
 {
