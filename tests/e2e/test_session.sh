@@ -1,10 +1,11 @@
 #!/bin/bash
-# shellcheck source-path=SCRIPTDIR disable=SC2119  # helpers take optional arguments of their own
+# shellcheck source-path=SCRIPTDIR disable=SC2119,SC2317  # optional arguments; indirect calls
 # How the program ends when the desktop ends it: a polite signal (a logout's SIGTERM, SIGHUP,
-# Ctrl+C's SIGINT) saves exactly what the exit command saves and ends with status 0, and so
-# does an X server that goes away (idle or during a pick), the program then ending; SIGKILL
-# leaves the old settings file whole; a display that cannot be opened, X or Wayland, gets the
-# program's own message and status 1 at once.
+# Ctrl+C's SIGINT) saves exactly what the exit command saves and ends with status 0; an X
+# server that goes away (idle, during a pick, during a save) leaves the same file behind as
+# the program ends; SIGKILL leaves the old settings file whole; a display that cannot be
+# opened, X or Wayland, gets the program's own message and status 1 at once; a start without
+# a session bus leaves no bus daemon behind.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=lifetime_lib.sh
@@ -136,5 +137,28 @@ e2e_click_area "${PIPETTE[@]}"
 e2e_expect e2e_wait_for 10 lt__more_windows "$windows_before"
 kill -s KILL "$E2E_XVFB_PID"
 e2e_expect e2e_wait_app_exit 10 "the X server's end during a pick"
+e2e_expect cmp -s "$reference" "$(lt_settings)"
+
+# A save under way when the X server goes: it completes. The save waits on the lock of another
+# live copy (a process of the program's name), and the server goes meanwhile.
+sleeping() # the program's main thread sleeps (nanosleep, clock_nanosleep), or it has ended
+{
+    local call
+    read -r call _ <"/proc/$E2E_PID/syscall" 2>/dev/null || return 0
+    [[ $call == 35 || $call == 230 ]]
+}
+e2e_start_x
+e2e_prepare_app
+run_and_change
+cp -- "$(command -v sleep)" "$E2E_TMP/dapplewick"
+"$E2E_TMP/dapplewick" 60 &
+holder=$!
+E2E_SPAWNED+=("$holder")
+printf '%s\ndapplewick\n%s\n' "$holder" "$(cat /proc/sys/kernel/hostname)" >"$(lt_settings).lock"
+kill -s TERM "$E2E_PID"
+e2e_expect e2e_wait_for 10 sleeping
+kill -s KILL "$E2E_XVFB_PID"
+rm -f -- "$(lt_settings).lock"
+e2e_expect e2e_wait_app_exit 40 "the X server's end during a save"
 e2e_expect cmp -s "$reference" "$(lt_settings)"
 e2e_done
