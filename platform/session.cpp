@@ -52,7 +52,7 @@ void watchMessages(QtMsgType type, const QMessageLogContext &context, const QStr
 {
     if (nextMessageHandler)
         nextMessageHandler(type, context, message);
-    if (!displayLostSave || !onMainThread())
+    if (!onMainThread() || !displayLostSave)
         return;
     xcb_connection_t *connection = X11::connection();
     if (!connection || xcb_connection_has_error(connection) == 0)
@@ -86,6 +86,8 @@ void neverStartBus()
 void onDisplayLost(std::function<void()> save)
 {
     displayLostSave = std::move(save);
+    // Once the program ends of its own accord it has saved, and what save needs may be gone.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { displayLostSave = nullptr; });
     if (!nextMessageHandler)
         nextMessageHandler = qInstallMessageHandler(watchMessages);
 }
