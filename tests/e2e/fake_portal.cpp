@@ -8,6 +8,7 @@
 //         file PATH       the uri of PATH, whatever lies there (or nothing)
 //         fresh PATH      first writes a new picture at PATH (1024 x 768, one colour, PNG),
 //                         as a real portal does, then answers with its uri
+//         fresh+link PATH the same, and gives the picture a second name, PATH.also
 //         never           takes the call and never answers the request
 //       Prints "ready" once it owns the name, and "request N" for each call, N from 1.
 //       Exit 1 when the name cannot be had.
@@ -23,6 +24,7 @@
 #include <QVariantMap>
 
 #include <cstdio>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -59,10 +61,13 @@ public Q_SLOTS:
         const QString path = line.section(QLatin1Char(' '), 1);
         if (how == QLatin1String("never"))
             return handle;
-        if (how == QLatin1String("fresh")) {
+        if (how.startsWith(QLatin1String("fresh"))) {
             QImage picture(1024, 768, QImage::Format_RGB32);
             picture.fill(FreshColour);
             picture.save(path, "PNG");
+            if (how == QLatin1String("fresh+link"))
+                ::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(path + QLatin1String(".also")).constData());
         }
         // The answer goes out after the reply to the call, as the portal sends it.
         QDBusMessage response = QDBusMessage::createSignal(

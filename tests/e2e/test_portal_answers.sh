@@ -4,7 +4,8 @@
 # portal on a private session bus answers each call as the test says, and the program (an X
 # client that believes itself on a Wayland desktop, so it asks the portal) meets one answer
 # after another in one run.
-#   - The portal's own fresh shot is shown as the frozen screen and then removed.
+#   - The portal's own fresh shot is shown as the frozen screen and then removed (not when it
+#     has a second name: then it is someone else's too).
 #   - Anything else is left exactly where and as it is: a photo of the user's (shown, since it
 #     is a picture, but kept), a document, the settings file itself, a FIFO (which must not
 #     hang the program), a device node, a link to a picture. What is no picture, or no regular
@@ -83,7 +84,9 @@ fingerprint()
 FRESH_RGB="18 52 86" # the stand-in's fresh picture
 PHOTO_RGB=$(e2e_coord_hex 5 5 | sed -E 's/#(..)(..)(..)/0x\1 0x\2 0x\3/' | xargs printf '%d %d %d')
 ROWS=( # what | how the portal answers | what the program shows | what becomes of the file
+    # (removed, kept as it was, or there with both its names)
     "the portal's own fresh shot|fresh $PICTURES/Screenshot.png|$FRESH_RGB|removed"
+    "a fresh shot with a second name|fresh+link $PICTURES/Twice.png|$FRESH_RGB|there"
     "a photo of the user's|file $PICTURES/photo.png|$PHOTO_RGB|kept"
     "a link to a picture|file $PICTURES/link.png|box|kept"
     "a document|file $HOME/letter.txt|box|kept"
@@ -132,6 +135,8 @@ for row in "${ROWS[@]}"; do
     fi
     if [[ $becomes == removed ]]; then
         e2e_expect_eq "gone" "$([[ -e $path || -L $path ]] && echo "still there" || echo gone)" "$what: removed"
+    elif [[ $becomes == there ]]; then
+        e2e_expect_eq "2" "$(stat -c %h -- "$path" 2>&1)" "$what: both names left"
     else
         e2e_expect_eq "$before" "$(fingerprint "$path")" "$what: left as it was"
     fi
@@ -144,7 +149,8 @@ for row in "${ROWS[@]}"; do
         e2e_expect e2e_wait_for 5 e2e_overlay_gone
     fi
 done
-e2e_expect_eq "$PICTURES/link.png $PICTURES/photo.png" "$(find "$PICTURES" -mindepth 1 | sort | paste -sd ' ')" \
+e2e_expect_eq "$PICTURES/Twice.png $PICTURES/Twice.png.also $PICTURES/link.png $PICTURES/photo.png" \
+    "$(find "$PICTURES" -mindepth 1 | LC_ALL=C sort | paste -sd ' ')" \
     "nothing else in the pictures folder"
 e2e_expect kill -0 "$E2E_PID"
 
