@@ -1,6 +1,10 @@
 #include "platform/displayaccess.h"
 
+#include "platform/x11.h"
+
 #include <QByteArrayList>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <cstring>
 #include <sys/socket.h>
@@ -87,6 +91,18 @@ QString openError()
             first = error;
     }
     return first;
+}
+
+QRect wholeScreen()
+{
+    xcb_connection_t *connection = X11::connection();
+    const xcb_screen_t *root = connection ? X11::rootScreen(connection) : nullptr;
+    if (!root)
+        return {};
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const qreal ratio = primary ? primary->devicePixelRatio() : 1.0;
+    return QRect(0, 0, qRound(root->width_in_pixels / ratio),
+                 qRound(root->height_in_pixels / ratio));
 }
 
 } // namespace DisplayAccess

@@ -4,7 +4,7 @@
 # the end of a first run, read back by the next run (same place, same colour), the same file
 # whichever way the program ends, a foreign file (CRLF, comments, other letter case, sections of
 # its own) read and updated in place, a stored place off the screen's edge ignored, and the
-# window on the screen when no monitor is known.
+# same placing when no monitor is known.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=lifetime_lib.sh
@@ -134,7 +134,8 @@ done
 
 # --- no monitor known -----------------------------------------------------------------------
 # The one output switched off: RandR knows no monitor, and Qt stands in a screen of no size.
-# A first start still opens the window on the screen, whole, at its corner.
+# The screen itself is still there: a first start centres the window on it, and a stored place
+# on it is kept (and saved again as it was).
 
 output=$(e2e__x xrandr | awk '$2 == "connected" { print $1; exit }')
 e2e__x xrandr --output "$output" --off >/dev/null 2>&1
@@ -142,10 +143,19 @@ e2e__x xrandr --output "$output" --off >/dev/null 2>&1
 e2e_prepare_app
 e2e_launch_app
 read -r x y w h < <(e2e_frame_geometry)
-e2e_log "no monitor: frame at $x,$y (${w}x$h)"
-e2e_expect_eq "on the screen" \
-    "$( ((x >= 0 && y >= 0 && x + w <= screen_w && y + h <= screen_h)) && echo "on the screen" || echo "at $x,$y")" \
-    "no monitor: the window opens on the screen"
+read -r fl fr ft fb < <(e2e_frame_extents)
+dx=$((x - (screen_w - w) / 2)) dy=$((y - (screen_h - h) / 2))
+e2e_log "no monitor: frame at $x,$y (${w}x$h), $dx,$dy from the centre"
+e2e_expect test "${dx#-}" -le $(((fl + fr) / 2 + 1))
+e2e_expect test "${dy#-}" -le $(((ft + fb) / 2 + 1))
 e2e_expect e2e_close_app 10
+
+e2e_prepare_app
+printf '[Window]\nTop=1500\nLeft=3000\n' >"$(lt_settings)"
+e2e_launch_app
+lt_expect_frame_at_twips 1500 3000 "no monitor: the stored place"
+e2e_expect e2e_close_app 10
+e2e_expect_eq "1500 3000" "$(lt_ini_value "$(lt_settings)" Window Top) $(lt_ini_value "$(lt_settings)" Window Left)" \
+    "no monitor: the stored place saved as it was"
 
 e2e_done
