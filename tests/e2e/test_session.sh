@@ -126,6 +126,7 @@ e2e_prepare_app
 run_and_change
 kill -s KILL "$E2E_XVFB_PID"
 e2e_expect e2e_wait_app_exit 10 "the X server's end"
+e2e_expect_eq 1 "$E2E_EXIT_STATUS" "exit status after the X server's end"
 e2e_expect cmp -s "$reference" "$(lt_settings)"
 e2e_expect_eq "" "$(find "$E2E_APPDIR" -name 'Dapplewick.ini?*')" "no temporary file left beside it"
 
