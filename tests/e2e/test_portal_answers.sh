@@ -10,8 +10,8 @@
 #     is a picture, but kept), a document, the settings file itself, a FIFO (which must not
 #     hang the program), a device node, a link to a picture. What is no picture, or no regular
 #     file, gives the box, and the program goes on.
-#   - The X server goes away while the portal has not answered yet: the settings are saved, as
-#     the program holds them, and the program ends.
+#   - The portal never answers: SIGTERM ends the program as ever, saved; the X server's going
+#     away saves the settings as the program holds them, and the program ends.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=lifetime_lib.sh
@@ -154,15 +154,30 @@ e2e_expect_eq "$PICTURES/Twice.png $PICTURES/Twice.png.also $PICTURES/link.png $
     "nothing else in the pictures folder"
 e2e_expect kill -0 "$E2E_PID"
 
-# --- the X server goes away during the portal's wait ----------------------------------------
+# --- the portal never answers ----------------------------------------------------------------
+# A polite end (a logout's SIGTERM) still ends the program at once, saved; so does the X
+# server's going away.
 
 answer never
 asked=$(requests)
 e2e_click_area "${PIPETTE[@]}"
 e2e_expect e2e_wait_for 10 requests_above "$asked"
+kill -s TERM "$E2E_PID"
+e2e_expect e2e_wait_app_exit 10 "SIGTERM during the portal's wait"
+e2e_expect_eq 0 "$E2E_EXIT_STATUS" "exit status after SIGTERM during the portal's wait"
+e2e_expect_eq "254 255 254" \
+    "$(for key in Red Green Blue; do lt_ini_value "$SETTINGS" Color "$key"; done | paste -sd ' ')" \
+    "saved after SIGTERM during the portal's wait"
+
+e2e_launch_app
+e2e_click_area "${RED_LEFT[@]}"
+e2e_wait_area_pixel "${BG_LEFT[@]}" "253 255 254" 3 >/dev/null
+asked=$(requests)
+e2e_click_area "${PIPETTE[@]}"
+e2e_expect e2e_wait_for 10 requests_above "$asked"
 kill -s KILL "$E2E_XVFB_PID"
 e2e_expect e2e_wait_app_exit 10 "the X server's end during the portal's wait"
-e2e_expect_eq "254 255 254" \
+e2e_expect_eq "253 255 254" \
     "$(for key in Red Green Blue; do lt_ini_value "$SETTINGS" Color "$key"; done | paste -sd ' ')" \
     "saved when the X server went away"
 e2e_expect grep -qx 'Note=mine' "$SETTINGS"
