@@ -8,6 +8,7 @@
 #include "mainwindow/picturebox.h"
 #include "mainwindow/windowplace.h"
 #include "platform/appinfo.h"
+#include "platform/displayaccess.h"
 #include "platform/fonts.h"
 #include "platform/framemargins.h"
 #include "platform/frozenscreen.h"
@@ -29,6 +30,7 @@
 #include <QScrollBar>
 #include <QToolBar>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -336,6 +338,13 @@ void frmMain::Load()
     for (const QScreen *other : QGuiApplication::screens()) {
         if (other != QGuiApplication::primaryScreen())
             screen.monitors.append(other->geometry());
+    }
+    // No monitor known (every output off): Qt's one screen has no size, so the display's whole
+    // area serves as the one monitor.
+    if (std::all_of(screen.monitors.cbegin(), screen.monitors.cend(),
+                    [](const QRect &monitor) { return monitor.isEmpty(); })) {
+        if (const QRect whole = DisplayAccess::wholeScreen(); !whole.isEmpty())
+            screen.monitors = {whole};
     }
     // Not shown yet, the window has no frame of its own to measure; ask for the one it will get.
     m_expectedFrame = FrameMargins::expected(this);

@@ -49,6 +49,7 @@ int main(int argc, char *argv[])
                      qPrintable(error));
         return 1;
     }
+    Session::neverStartBus();
     QApplication app(argc, argv);
     if (choseX11)
         qunsetenv("QT_QPA_PLATFORM");
@@ -60,6 +61,8 @@ int main(int argc, char *argv[])
     frmMain window;
     // A logout, `kill` or Ctrl+C ends the program as its close box does: settings saved.
     Session::onEndRequest(&window, [&window] { window.close(); });
+    // The X server gone: saved all the same, from what the window holds.
+    Session::onDisplayLost([&window] { window.close(); });
     window.show();
     return app.exec();
 }

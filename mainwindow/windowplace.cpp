@@ -1,5 +1,6 @@
 #include "mainwindow/windowplace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -57,9 +58,13 @@ bool keepsStored(const Place &stored, const QSize &outer, int titleHeight, const
 
 Place centred(const QSize &outer, const Screen &screen)
 {
-    if (screen.monitors.isEmpty())
+    // With no monitor known Qt stands in a screen of no size; centring on it would put the
+    // window mostly above and left of the screen's corner.
+    const auto found = std::find_if(screen.monitors.cbegin(), screen.monitors.cend(),
+                                    [](const QRect &monitor) { return !monitor.isEmpty(); });
+    if (found == screen.monitors.cend())
         return {0, 0};
-    const QRect primary = screen.monitors.constFirst();
+    const QRect primary = *found;
     const TwipsRect area = toTwips(primary, screen);
     const Place max = maximumPlace(primary, outer, screen);
     return {qint32(area.left + max.left / 2), qint32(area.top + max.top / 2)};

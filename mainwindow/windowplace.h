@@ -37,7 +37,8 @@ Place maximumPlace(const QRect &monitor, const QSize &outer, const Screen &scree
 bool keepsStored(const Place &stored, const QSize &outer, int titleHeight, const Screen &screen);
 
 // The centred place on the primary monitor: its corner plus half the maximum place, each half
-// rounded toward zero.
+// rounded toward zero. A monitor of no size does not count (the first one with a size serves
+// as the primary); with none the place is the screen's corner, 0, 0.
 Place centred(const QSize &outer, const Screen &screen);
 
 } // namespace WindowPlace

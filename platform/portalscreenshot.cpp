@@ -5,9 +5,15 @@
 #include <QDBusObjectPath>
 #include <QEventLoop>
 #include <QFile>
+#include <QImageReader>
 #include <QObject>
 #include <QUrl>
 #include <QVariantMap>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,16 +67,63 @@ void unsubscribe(QDBusConnection &bus, const QString &path, ResponseReceiver *re
                    SLOT(onResponse(uint, QVariantMap)));
 }
 
-QImage loadAndRemove(const QUrl &url)
+// When a request was sent, on the clock the kernel stamps files with (its coarse one, so that
+// a file made just after cannot carry an earlier time).
+struct timespec now()
+{
+    struct timespec time = {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &time);
+    return time;
+}
+
+bool notBefore(const struct timespec &time, const struct timespec &since)
+{
+    return time.tv_sec > since.tv_sec
+        || (time.tv_sec == since.tv_sec && time.tv_nsec >= since.tv_nsec);
+}
+
+// The portal leaves its file to us; a desktop that keeps a copy of every shot in the user's
+// pictures folder would otherwise fill it with one per pick. But the answer names any path it
+// likes, so only a file that can be nothing but the portal's fresh shot goes: still the very
+// file that was read, a regular one with no other name, the user's, and changed no earlier
+// than the request. A photo, a document or a settings file of the user's stays.
+void removeIfFresh(const QByteArray &native, const struct stat &read, const struct timespec &since)
+{
+    struct stat current = {};
+    if (::lstat(native.constData(), &current) != 0 || current.st_dev != read.st_dev
+        || current.st_ino != read.st_ino || !S_ISREG(current.st_mode) || current.st_nlink != 1
+        || current.st_uid != ::geteuid() || !notBefore(current.st_ctim, since)
+        || !notBefore(current.st_mtim, since))
+        return;
+    ::unlink(native.constData());
+}
+
+// The picture in the file the answer names. Only a regular file is read, opened so that the
+// open itself cannot wait (a FIFO would wait for a writer for ever) and never through a link;
+// a device, a FIFO, a link or a folder gives no picture.
+QImage readAnswer(const QUrl &url, const struct timespec &since)
 {
     if (!url.isLocalFile())
         return {};
-    const QString path = url.toLocalFile();
-    QImage image(path);
-    // The portal leaves the file to us; a desktop that keeps a copy of every shot in the
-    // user's pictures folder would otherwise fill it with one per pick.
-    QFile::remove(path);
-    if (!image.isNull() && image.format() != QImage::Format_RGB32)
+    const QByteArray native = QFile::encodeName(url.toLocalFile());
+    const int fd
+        = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat status = {};
+    QFile file;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
+    QImageReader reader(&file);
+    QImage image = reader.read();
+    file.close();
+    if (image.isNull())
+        return image;
+    removeIfFresh(native, status, since);
+    if (image.format() != QImage::Format_RGB32)
         image.convertTo(QImage::Format_RGB32);
     return image;
 }
@@ -84,6 +137,7 @@ QImage screenshot(int callTimeoutMs)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return {};
+    const struct timespec requestedAt = now();
     static uint serial = 0;
     const QString token = QStringLiteral("dapplewick%1").arg(++serial);
     ResponseReceiver receiver;
@@ -116,7 +170,7 @@ QImage screenshot(int callTimeoutMs)
 
     if (!receiver.answered || receiver.response != ResponseSuccess)
         return {};
-    return loadAndRemove(QUrl(receiver.results.value(QStringLiteral("uri")).toString()));
+    return readAnswer(QUrl(receiver.results.value(QStringLiteral("uri")).toString()), requestedAt);
 }
 
 QImage fitToRoot(const QImage &picture, const QSize &rootSize)

@@ -8,8 +8,10 @@ namespace Portal {
 // (org.freedesktop.portal.Screenshot), asked for without letting the user choose an area.
 // The call itself must be answered within callTimeoutMs; the portal's answer may take as
 // long as the desktop needs (GNOME asks the user once for permission), and meanwhile the
-// event loop runs with user input held back. The portal's file is removed once read.
-// A null image when there is no such portal, it refused, or it did not answer the call.
+// event loop runs with user input held back. The answer's file is read only when it is a
+// regular file, and removed only when it is the portal's own fresh shot; whatever else it
+// names is left as it is. A null image when there is no such portal, it refused, it did not
+// answer the call, or its answer names no regular file holding a picture.
 QImage screenshot(int callTimeoutMs);
 
 // The portal's picture is in the compositor's output pixels; an X client's root window may be

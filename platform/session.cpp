@@ -1,15 +1,23 @@
 #include "platform/session.h"
 
+#include "platform/x11.h"
+
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QObject>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -27,9 +35,62 @@ extern "C" void onEndSignal(int signal)
     errno = savedErrno;
 }
 
+// The display's connection broke: what to do before the toolkit ends the process.
+std::function<void()> displayLostSave;
+QtMessageHandler nextMessageHandler = nullptr;
+
+bool onMainThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Qt's X11 plugin reports a broken connection as a warning and then calls exit(1) on the
+// spot, from the event loop of the main thread: the report is the last moment at which the
+// program, whole and on its own thread, can still save.
+void watchMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (nextMessageHandler)
+        nextMessageHandler(type, context, message);
+    if (!onMainThread() || !displayLostSave)
+        return;
+    xcb_connection_t *connection = X11::connection();
+    if (!connection || xcb_connection_has_error(connection) == 0)
+        return;
+    const std::function<void()> save = std::exchange(displayLostSave, nullptr);
+    save();
+    std::fflush(nullptr);
+    // What the toolkit would have ended with, without running exit handlers under its threads.
+    std::_Exit(1);
+}
+
 } // namespace
 
 namespace Session {
+
+void neverStartBus()
+{
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    // Without an address, libdbus takes the user's bus socket where there is one, as here,
+    // and otherwise autolaunches a bus daemon for the X display, which outlives the program.
+    // An address of no transport it knows makes it fail at once instead.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat bus = {};
+    if (!runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &bus) == 0
+        && S_ISSOCK(bus.st_mode) && bus.st_uid == ::getuid())
+        return;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
+void onDisplayLost(std::function<void()> save)
+{
+    displayLostSave = std::move(save);
+    // Once the program ends of its own accord it has saved, and what save needs may be gone.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { displayLostSave = nullptr; });
+    if (!nextMessageHandler)
+        nextMessageHandler = qInstallMessageHandler(watchMessages);
+}
 
 void onEndRequest(QObject *context, std::function<void()> end)
 {

@@ -15,4 +15,17 @@ namespace Session {
 // after the application object exists.
 void onEndRequest(QObject *context, std::function<void()> end);
 
+// When the connection to the X display breaks (the server ended or went away), the toolkit
+// ends the process at once. From then on save runs first, once, on the main thread, with the
+// program still whole; the process then ends with status 1. A save already under way when
+// the display goes completes first: the break is seen only when the event loop runs. Not
+// after the event loop has been asked to quit. Call once the application object exists.
+void onDisplayLost(std::function<void()> save);
+
+// Keeps D-Bus from starting a session bus on the program's behalf: where no session bus is
+// named (DBUS_SESSION_BUS_ADDRESS) and the user has none at its usual place
+// ($XDG_RUNTIME_DIR/bus), the program, and what it starts, use no bus at all. Call before the
+// application object exists.
+void neverStartBus();
+
 } // namespace Session

@@ -23,6 +23,8 @@ dapplewick_test_packages+=(sway swaybg xwayland grim pipewire dbus-daemon xdg-de
 # The window as a screen reader reads it: the accessibility bus and Python's bindings of its
 # client library.
 dapplewick_test_packages+=(at-spi2-core dbus-bin python3-gi gir1.2-atspi-2.0)
+# D-Bus's X11 autolaunch (dbus-launch), which a start without a session bus must never set off.
+dapplewick_test_packages+=(dbus-x11)
 
 dapplewick_install_missing() {
     local wanted=("$@") missing=() pkg

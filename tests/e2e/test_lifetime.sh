@@ -3,7 +3,8 @@
 # The window's lifetime under a real X server and window manager: the settings file written at
 # the end of a first run, read back by the next run (same place, same colour), the same file
 # whichever way the program ends, a foreign file (CRLF, comments, other letter case, sections of
-# its own) read and updated in place, and a stored place off the screen's edge ignored.
+# its own) read and updated in place, a stored place off the screen's edge ignored, and the
+# same placing when no monitor is known.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=lifetime_lib.sh
@@ -130,5 +131,31 @@ for place in "1500 $((screen_w * 15))" "$((screen_h * 15)) 3000"; do
     e2e_expect test "${dy#-}" -le $(((ft + fb) / 2 + 1))
     e2e_expect e2e_close_app 10
 done
+
+# --- no monitor known -----------------------------------------------------------------------
+# The one output switched off: RandR knows no monitor, and Qt stands in a screen of no size.
+# The screen itself is still there: a first start centres the window on it, and a stored place
+# on it is kept (and saved again as it was).
+
+output=$(e2e__x xrandr | awk '$2 == "connected" { print $1; exit }')
+e2e__x xrandr --output "$output" --off >/dev/null 2>&1
+[[ $(e2e__x xrandr --listmonitors | head -n1) == "Monitors: 0" ]] || e2e_fatal "the monitor did not go"
+e2e_prepare_app
+e2e_launch_app
+read -r x y w h < <(e2e_frame_geometry)
+read -r fl fr ft fb < <(e2e_frame_extents)
+dx=$((x - (screen_w - w) / 2)) dy=$((y - (screen_h - h) / 2))
+e2e_log "no monitor: frame at $x,$y (${w}x$h), $dx,$dy from the centre"
+e2e_expect test "${dx#-}" -le $(((fl + fr) / 2 + 1))
+e2e_expect test "${dy#-}" -le $(((ft + fb) / 2 + 1))
+e2e_expect e2e_close_app 10
+
+e2e_prepare_app
+printf '[Window]\nTop=1500\nLeft=3000\n' >"$(lt_settings)"
+e2e_launch_app
+lt_expect_frame_at_twips 1500 3000 "no monitor: the stored place"
+e2e_expect e2e_close_app 10
+e2e_expect_eq "1500 3000" "$(lt_ini_value "$(lt_settings)" Window Top) $(lt_ini_value "$(lt_settings)" Window Left)" \
+    "no monitor: the stored place saved as it was"
 
 e2e_done

@@ -6,7 +6,8 @@
 #   - With the portal: the capture command (toolbar or menu) covers the whole screen with the
 #     screen's picture; a left click takes the pixel under the pointer into the window and the
 #     clipboard, exactly, up to the last one; a right click or Escape takes nothing; what
-#     changes on the screen after the command is not picked, and the next capture sees it.
+#     changes on the screen after the command is not picked, and the next capture sees it; the
+#     portal's file is gone once the picture is read.
 #   - At output scale 2 (XWayland's root is half the picture's size) a click takes the
 #     picture's pixels of the point, not those at the point's own coordinates.
 #   - With no Screenshot portal on the bus (the portal without a backend that has one, or no
@@ -106,6 +107,8 @@ for row in "${PICKS[@]}"; do
     expect_picked "$hex" "($x,$y) by $how"
     last=$hex
 done
+# The portal's shot (the wlr backend writes /tmp/out.png) is the program's to remove once read.
+e2e_expect_eq "" "$(find /tmp -maxdepth 1 -name out.png -newer "$WL_STARTED_AT")" "the portal's file removed after the picks"
 
 # A right click and Escape close the overlay and take nothing.
 NO_PICK=(600 900)

@@ -74,6 +74,7 @@ void TestWindowPlace::keepsStored_data()
     QTest::newRow("too low on the shorter")   << Mixed << Place {2000 * Px, 800 * Px} << TitleHeight << false;
     QTest::newRow("left of the primary")      << LeftOfPrimary << Place {-1000 * Px, 300 * Px} << TitleHeight << true;
     QTest::newRow("below the left monitor")   << LeftOfPrimary << Place {-1000 * Px, 1024 * Px} << TitleHeight << false;
+    QTest::newRow("the corner, no monitor known") << QList<QRect> {QRect(0, 0, 0, 0)} << Place {0, 0} << TitleHeight << false;
     // clang-format on
 }
 
@@ -100,6 +101,10 @@ void TestWindowPlace::centred_data()
     QTest::newRow("taller than it")    << QList<QRect> {QRect(0, 0, 1024, 248)} << Outer << Place {5760, -7};
     QTest::newRow("on the primary")    << Side << Outer << Place {(1920 - 256) * Px / 2, (1080 - 249) * Px / 2};
     QTest::newRow("primary not at 0")  << QList<QRect> {QRect(1920, 0, 1024, 768), QRect(0, 0, 1920, 1080)} << Outer << Place {1920 * Px + 5760, 3892};
+    // Qt's stand-in for no monitor at all: a screen of no size at the origin.
+    QTest::newRow("no monitor known")  << QList<QRect> {QRect(0, 0, 0, 0)} << Outer << Place {0, 0};
+    QTest::newRow("no monitor at all") << QList<QRect> {} << Outer << Place {0, 0};
+    QTest::newRow("a monitor of no size first") << QList<QRect> {QRect(0, 0, 0, 0), Single} << Outer << Place {5760, 3892};
     // clang-format on
 }
 
