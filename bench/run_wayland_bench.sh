@@ -29,7 +29,7 @@ set +eu
 source "$repo/tests/e2e/wayland_lib.sh"
 wl_init "$build/dapplewick" "$build/tests/e2e/e2e_pixel" "$build/tests/e2e/e2e_wayland_probe" \
     "$build/tests/e2e/libe2e_wayland_rootshim.so"
-wl_start_desktop
+wl_start_desktop sway
 wl_start_bus portal
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -53,18 +53,19 @@ PROBES=("5,5=$(e2e_coord_hex 5 5)" "1900,1000=$(e2e_coord_hex 1900 1000)")
 # closes the overlay.
 capture()
 {
-    local t0 out bx by
-    read -r bx by < <(wl_area_point "${WL_CAPTURE_BUTTON[@]}")
-    wl_move "$bx" "$by" || e2e_fatal "the pointer did not reach the pipette"
+    local t0 out ox oy bx by
+    read -r ox oy < <(e2e_area_origin)
+    read -r bx by < <(e2e_point PIPETTE)
+    e2e_move $((ox + bx)) $((oy + by)) || e2e_fatal "the pointer did not reach the pipette"
     t0=$(date +%s%N)
     timeout 10 xdotool click 1
     out=$(wl_probe wait-overlay "$t0" 10000 "${PROBES[@]}") \
         || e2e_fatal "the overlay never showed the screen's picture: $out"
     [[ $(awk '/^looks / { print $2 }' <<<"$out") != 1 ]] \
         || e2e_log "note: the overlay was there at the probe's first look; that run is an upper bound"
-    WL_OVERLAY=$(awk '/^window / { print $2 }' <<<"$out")
-    wl_key Escape
-    e2e_wait_for 5 wl_overlay_gone || e2e_fatal "Escape did not close the overlay"
+    E2E_OVERLAY=$(awk '/^window / { print $2 }' <<<"$out")
+    e2e_key Escape
+    e2e_wait_for 5 e2e_overlay_gone || e2e_fatal "Escape did not close the overlay"
     MS=$(awk '/^shown_ms / { print $2 }' <<<"$out")
 }
 
@@ -79,7 +80,7 @@ xdotool_run()
 }
 
 wl_launch_app
-read -r _ _ w _ < <(wl_geometry)
+read -r _ _ w _ < <(e2e_geometry)
 wl_place_app $((WL_ROOT_W - w - 20)) 20
 
 bare_call
@@ -95,7 +96,7 @@ for ((i = 0; i < runs; i++)); do
     xdotool_run
     spawn+=("$MS")
 done
-wl_close_app 10 || e2e_log "the program did not end on close"
+e2e_close_app 10 || e2e_log "the program did not end on close"
 
 bare_median=$(printf '%s\n' "${bare[@]}" | median)
 shown_median=$(printf '%s\n' "${shown[@]}" | median)

@@ -18,6 +18,10 @@ dapplewick_test_packages+=(lintian man-db groff-base)
 # meets the platform a Wayland desktop offers it.
 dapplewick_test_packages+=(sway swaybg xwayland grim pipewire dbus-daemon xdg-desktop-portal
     xdg-desktop-portal-wlr xdg-desktop-portal-gtk qt6-wayland)
+# The same on KDE Plasma's KWin (its portal backend needs Plasma's QML modules and Qt 5's
+# wayland plugin) and on GNOME Shell with its portal backend.
+dapplewick_test_packages+=(kwin-wayland xdg-desktop-portal-kde plasma-workspace qml-module-org-kde-kirigami2
+    qml-module-qtquick-controls2 qml-module-qtquick-layouts qtwayland5 gnome-shell xdg-desktop-portal-gnome)
 
 dapplewick_install_missing() {
     local wanted=("$@") missing=() pkg
