@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/desktopshot.h"
+
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -33,6 +35,9 @@ public:
     // Freezes every monitor. False when this desktop gives no picture of its screen (it has
     // no way to, or the user or the desktop refused); then nothing is to be shown.
     virtual bool take() = 0;
+    // Why the last take() gave no picture (None after one that did).
+    using Failure = DesktopShot::Failure;
+    Failure failure() const { return m_failure; }
     // The part of the virtual screen the picture covers, in device pixels.
     virtual QRect deviceRect() const = 0;
     // The colour of the picture at a device position; none where it has no pixel.
@@ -50,6 +55,7 @@ public:
 
 protected:
     FrozenScreen() = default;
+    Failure m_failure = Failure::None;
     FrozenScreen(const FrozenScreen &) = delete;
     FrozenScreen &operator=(const FrozenScreen &) = delete;
 };

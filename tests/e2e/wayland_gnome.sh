@@ -1,5 +1,5 @@
 #!/bin/bash
-# shellcheck source-path=SCRIPTDIR
+# shellcheck source-path=SCRIPTDIR disable=SC2054,SC2317  # points are X,Y words; indirect calls
 # The screen pick on GNOME (a headless GNOME Shell 43 with XWayland and two virtual monitors),
 # where the picture comes from the Screenshot portal's GNOME backend, which asks the shell.
 # Both outputs show the coordinate picture of the whole desktop as native windows, so a picked

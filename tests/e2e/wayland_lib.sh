@@ -704,3 +704,40 @@ wl_expect_pick()
     wl_click_overlay "$x" "$y" 1
     wl_expect_picked "$hex" "($x,$y) by $how"
 }
+
+# wl_find_box: the program's box of the capture command (its caption 画面上の色を取得), left in
+# WL_BOX; false while there is none.
+WL_BOX_TITLE='画面上の色を取得'
+WL_BOX=
+wl_find_box()
+{
+    local wid
+    WL_BOX=
+    for wid in $(timeout 10 xdotool search --onlyvisible --name "^$WL_BOX_TITLE\$" 2>/dev/null); do
+        if [[ $(timeout 10 xdotool getwindowpid "$wid" 2>/dev/null) == "$E2E_PID" ]]; then
+            WL_BOX=$wid
+            return 0
+        fi
+    done
+    return 1
+}
+wl_box_gone() { ! wl_find_box; }
+wl_box_or_overlay() { wl_find_box || e2e_find_overlay; }
+wl_overlay_state() { e2e_find_overlay && echo "overlay $E2E_OVERLAY" || echo "no overlay"; }
+
+# wl_expect_box WHAT: the capture command has ended in its box and nothing covers the screen;
+# the box is answered (Return) and gone.
+wl_expect_box()
+{
+    # Whichever comes first: an overlay ends the wait as a box does, a failure at once.
+    if ! e2e_wait_for 15 wl_box_or_overlay || ! wl_find_box; then
+        ((++E2E_FAILURES))
+        e2e_log "FAIL: $1: no box titled $WL_BOX_TITLE ($(wl_overlay_state))"
+        ! e2e_find_overlay || e2e_key Escape
+        return 1
+    fi
+    e2e_expect_eq "no overlay" "$(wl_overlay_state)" "$1: a box, and nothing covers the screen"
+    e2e_wait_for 5 e2e__active "$WL_BOX" || e2e_activate "$WL_BOX"
+    e2e_key Return
+    e2e_expect e2e_wait_for 5 wl_box_gone
+}

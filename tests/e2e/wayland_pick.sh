@@ -143,23 +143,6 @@ wl_set_scale 1
 
 # --- no Screenshot portal -------------------------------------------------------------------
 
-BOX_TITLE='画面上の色を取得'
-BOX=
-find_box()
-{
-    local wid
-    BOX=
-    for wid in $(timeout 10 xdotool search --onlyvisible --name "^$BOX_TITLE\$" 2>/dev/null); do
-        if [[ $(timeout 10 xdotool getwindowpid "$wid" 2>/dev/null) == "$E2E_PID" ]]; then
-            BOX=$wid
-            return 0
-        fi
-    done
-    return 1
-}
-box_gone() { ! find_box; }
-box_or_overlay() { find_box || e2e_find_overlay; }
-overlay_state() { e2e_find_overlay && echo "overlay $E2E_OVERLAY" || echo "no overlay"; }
 
 for kind in no-screenshot empty; do
     wl_start_bus "$kind"
@@ -172,19 +155,19 @@ for kind in no-screenshot empty; do
     for how in button menu; do
         e2e_capture_command "$how"
         # Whichever comes first: an overlay ends the wait as a box does, a failure at once.
-        if ! e2e_wait_for 10 box_or_overlay || ! find_box; then
+        if ! e2e_wait_for 10 wl_box_or_overlay || ! wl_find_box; then
             ((++E2E_FAILURES))
-            e2e_log "FAIL: $kind, $how: no box titled $BOX_TITLE ($(overlay_state))"
+            e2e_log "FAIL: $kind, $how: no box titled $WL_BOX_TITLE ($(wl_overlay_state))"
             ! e2e_find_overlay || e2e_key Escape
             continue
         fi
-        e2e_expect_eq "no overlay" "$(overlay_state)" "$kind, $how: a box, and nothing covers the screen"
+        e2e_expect_eq "no overlay" "$(wl_overlay_state)" "$kind, $how: a box, and nothing covers the screen"
         # sway gives a new window the focus, so the user can answer at once.
-        e2e_expect e2e_wait_for 5 e2e__active "$BOX" || e2e_activate "$BOX"
+        e2e_expect e2e_wait_for 5 e2e__active "$WL_BOX" || e2e_activate "$WL_BOX"
         e2e_key Return
-        e2e_expect e2e_wait_for 5 box_gone
+        e2e_expect e2e_wait_for 5 wl_box_gone
     done
-    e2e_expect_eq "no overlay" "$(overlay_state)" "$kind: nothing covers the screen after the box"
+    e2e_expect_eq "no overlay" "$(wl_overlay_state)" "$kind: nothing covers the screen after the box"
     e2e_expect e2e_close_app 10
     e2e_expect_eq 0 "$E2E_EXIT_STATUS" "$kind: exit status after close"
 done
