@@ -11,6 +11,9 @@
 #     picture's pixels of the point, not those at the point's own coordinates.
 #   - With no Screenshot portal on the bus (the portal without a backend that has one, or no
 #     portal at all) the command says so in a box, covers nothing, and the program goes on.
+#   - With a portal that takes the request and never answers, the program waits without
+#     freezing: it takes no second command meanwhile, Escape cancels the request (the portal
+#     is told) with no box, and the close box ends the program as always, settings saved.
 # shellcheck source=wayland_lib.sh
 source "$(dirname "$0")/wayland_lib.sh"
 wl_init "$@"
@@ -171,5 +174,33 @@ for kind in no-screenshot empty; do
     e2e_expect e2e_close_app 10
     e2e_expect_eq 0 "$E2E_EXIT_STATUS" "$kind: exit status after close"
 done
+
+# --- a portal that never answers ------------------------------------------------------------
+
+wl_start_bus empty
+SILENT=$WL_TMP/silent-portal.out
+env DAPPLEWICK_E2E_DESKTOP="$WL_TMP/bus" "$WL_PROBE" silent-portal >"$SILENT" 2>&1 &
+e2e_wait_for 10 grep -qx ready "$SILENT" || e2e_fatal "the silent portal did not start: $(cat "$SILENT")"
+requested() { (($(grep -c '^requested ' "$SILENT") >= $1)); }
+closed() { grep -qx "closed $(grep '^requested ' "$SILENT" | sed -n "${1}s/^requested //p")" "$SILENT"; }
+wl_launch_app
+wl_place_app_top_right
+e2e_capture_command button
+e2e_expect e2e_wait_for 10 requested 1
+# The window is alive and holds input back: a second command while it waits asks nothing.
+e2e_capture_command button
+e2e_expect_eq "" "$(e2e_wait_for 1 requested 2 && echo "a second request")" "no second request meanwhile"
+e2e_activate
+e2e_key Escape
+e2e_expect e2e_wait_for 5 closed 1
+e2e_expect_eq "" "$(e2e_wait_for 2 wl_box_or_overlay && wl_overlay_state)" "after Escape: no box, no overlay"
+e2e_expect kill -0 "$E2E_PID"
+# Once more, and the close box during the wait.
+e2e_capture_command menu
+e2e_expect e2e_wait_for 10 requested 2
+e2e_expect e2e_close_app 10
+e2e_expect_eq 0 "$E2E_EXIT_STATUS" "the close box during the wait: exit status"
+e2e_expect e2e_wait_for 5 closed 2
+e2e_expect test -s "$E2E_APPDIR/Dapplewick.ini"
 
 e2e_done
