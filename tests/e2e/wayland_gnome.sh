@@ -4,9 +4,10 @@
 # where the picture comes from the Screenshot portal's GNOME backend, which asks the shell.
 # Both outputs show the coordinate picture of the whole desktop as native windows, so a picked
 # colour tells exactly which pixel was taken.
-#   - The first pick asks the shell's question "Allow Applications to Take Screenshots?";
-#     answered Allow (through the shell's dialog, as a user would with the keyboard), the pick
-#     goes on and is exact.
+#   - The first pick asks the shell's question "Allow Applications to Take Screenshots?",
+#     answered through the shell's dialog as a user would with the keyboard: Deny ends the
+#     pick in a box, and so does every pick after it, without asking again; Allow (once the
+#     answer is forgotten) lets the pick go on, exactly.
 #   - With the permission stored, picks through the pipette and the menu are exact on both
 #     outputs, up to the last pixel.
 #   - Each picture the portal saved is removed once read, and nothing else in its folder.
@@ -29,24 +30,34 @@ KEPT=$(printf '%s\n' "${KEEP[@]}" | sort | tr '\n' ' ')
 dbus-monitor --session "interface='org.freedesktop.impl.portal.Access',member='AccessDialog'" \
     >"$WL_TMP/access.log" 2>&1 &
 MONITOR_PID=$!
-asked() { grep -q 'member=AccessDialog' "$WL_TMP/access.log"; }
+asked() { (($(grep -c 'member=AccessDialog' "$WL_TMP/access.log") >= $1)); }
 
-# --- the question, answered Allow through the dialog ----------------------------------------
+# --- the question, answered Deny, then Allow, through the dialog ----------------------------
 
 wl_gnome_permission forget
 wl_launch_app
 wl_place_app_top_right
 e2e_expect_eq "#FFFFFF" "$(wl_window_colour '#FFFFFF')" "white at a first start"
+e2e_capture_command button
+e2e_wait_for 10 asked 1 || e2e_fatal "the first pick asked no question"
+e2e_log "the shell asks whether programs may take screenshots"
+# The keys reach the dialog through mutter's remote desktop (XTEST does not); Escape is Deny.
+keys() { wl_probe gnome-keys "$@" >/dev/null || e2e_fatal "the keys did not reach the shell"; }
+keys 0xff1b
+wl_expect_box "Deny"
+e2e_capture_command menu
+wl_expect_box "after Deny"
+e2e_expect_eq "" "$(asked 2 && echo "asked again")" "after Deny: no second question"
+
+wl_gnome_permission forget
 QUESTION=(600 700)
 wl_clear_of_app "${QUESTION[@]}"
 e2e_capture_command button
-e2e_wait_for 10 asked || e2e_fatal "the first pick asked no question"
-e2e_log "the shell asks whether programs may take screenshots"
-# Tab to Allow (the dialog opens on Deny), Return. The keys reach the dialog through mutter's
-# remote desktop; should the dialog not have been up for them yet, once more.
-answer() { wl_probe gnome-keys 0xff09 0xff0d >/dev/null || e2e_fatal "the keys did not reach the shell"; }
-answer
-e2e_wait_for 5 e2e_find_overlay || { answer && e2e_wait_for 10 e2e_find_overlay; } \
+e2e_wait_for 10 asked 2 || e2e_fatal "the pick asked no question once the answer was forgotten"
+# Tab to Allow (the dialog opens on Deny), Return; should the dialog not have been up for them
+# yet, once more.
+keys 0xff09 0xff0d
+e2e_wait_for 5 e2e_find_overlay || { keys 0xff09 0xff0d && e2e_wait_for 10 e2e_find_overlay; } \
     || e2e_fatal "no overlay after Allow"
 hex=$(e2e_coord_hex "${QUESTION[@]}")
 e2e_expect_eq "$hex" "$(wl_window_hex "$E2E_OVERLAY" "${QUESTION[@]}")" "after Allow: the overlay shows the picture"
