@@ -83,11 +83,12 @@ source "$WL_LIBDIR/xclient.sh"
 
 e2e_dump_app_log()
 {
-    if [[ -n $E2E_APPLOG && -s $E2E_APPLOG ]]; then
-        e2e_log "program output:"
-        sed 's/^/  | /' "$E2E_APPLOG" >&2
-    fi
     local log
+    for log in "$WL_TMP"/app-*.log; do
+        [[ -s $log ]] || continue
+        e2e_log "output of the program's $(basename "$log" .log):"
+        sed 's/^/  | /' "$log" >&2
+    done
     for log in compositor bus; do
         [[ -n $WL_TMP && -s $WL_TMP/$log.log ]] || continue
         e2e_log "last lines of the $log log:"
