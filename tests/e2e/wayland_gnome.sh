@@ -60,7 +60,8 @@ keys 0xff09 0xff0d
 e2e_wait_for 5 e2e_find_overlay || { keys 0xff09 0xff0d && e2e_wait_for 10 e2e_find_overlay; } \
     || e2e_fatal "no overlay after Allow"
 hex=$(e2e_coord_hex "${QUESTION[@]}")
-e2e_expect_eq "$hex" "$(wl_window_hex "$E2E_OVERLAY" "${QUESTION[@]}")" "after Allow: the overlay shows the picture"
+e2e_expect_eq "$hex" "$(e2e_wait_output "$hex" 5 wl_window_hex "$E2E_OVERLAY" "${QUESTION[@]}")" \
+    "after Allow: the overlay shows the picture"
 wl_click_overlay "${QUESTION[@]}" 1
 wl_expect_picked "$hex" "after Allow"
 e2e_expect_eq "$KEPT" "$(pictures_left)" "after Allow: the portal's picture removed, the user's kept"

@@ -701,7 +701,9 @@ wl_expect_pick()
     wl_clear_of_app "$x" "$y"
     hex=$(e2e_coord_hex "$x" "$y")
     wl_start_capture "$how" "($x,$y) by $how" || return 1
-    e2e_expect_eq "$hex" "$(wl_window_hex "$E2E_OVERLAY" "$x" "$y")" "($x,$y) by $how: the overlay shows the picture"
+    # (Mapped is not yet painted.)
+    e2e_expect_eq "$hex" "$(e2e_wait_output "$hex" 5 wl_window_hex "$E2E_OVERLAY" "$x" "$y")" \
+        "($x,$y) by $how: the overlay shows the picture"
     wl_click_overlay "$x" "$y" 1
     wl_expect_picked "$hex" "($x,$y) by $how"
 }

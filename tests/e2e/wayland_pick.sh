@@ -58,7 +58,7 @@ for row in "${PICKS[@]}"; do
     wl_clear_of_app "$x" "$y"
     hex=$(e2e_coord_hex "$x" "$y")
     wl_start_capture "$how" "($x,$y) by $how" || continue
-    e2e_expect_eq "$hex" "$(wl_screen_hex "$x" "$y")" "($x,$y) by $how: the overlay shows the picture"
+    e2e_expect_eq "$hex" "$(e2e_wait_output "$hex" 5 wl_screen_hex "$x" "$y")" "($x,$y) by $how: the overlay shows the picture"
     wl_click_overlay "$x" "$y" 1
     wl_expect_picked "$hex" "($x,$y) by $how"
     last=$hex
