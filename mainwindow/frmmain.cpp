@@ -477,6 +477,37 @@ void frmMain::mnu_view_front_Click()
     ApplyWindowFront();
 }
 
+// What went wrong when the desktop gave no picture of its screen, and what the user can do;
+// empty when the user chose it.
+static QString captureFailureText(FrozenScreen::Failure failure)
+{
+    using Failure = FrozenScreen::Failure;
+    switch (failure) {
+    case Failure::Unsupported:
+        return QStringLiteral(u"このﾃﾞｽｸﾄｯﾌﾟには画面を読み取る手段がありません。\n"
+                              u"xdg-desktop-portal と、このﾃﾞｽｸﾄｯﾌﾟ用のﾊﾞｯｸｴﾝﾄﾞ"
+                              u"(xdg-desktop-portal-gnome、-kde、-wlr など)を入れてください。");
+    case Failure::Refused:
+        return QStringLiteral(u"ﾃﾞｽｸﾄｯﾌﾟが画面の読み取りを断ったか、画面を写せませんでした。\n"
+                              u"ｽｸﾘｰﾝｼｮｯﾄを許可していない場合は、ﾃﾞｽｸﾄｯﾌﾟの設定で許可してから"
+                              u"もう一度お試しください。");
+    case Failure::Undelivered:
+        return QStringLiteral(u"ﾃﾞｽｸﾄｯﾌﾟが画面の写しを渡さずに要求を終えました。\n"
+                              u"KDE Plasma では、ﾎｰﾑに「ﾋﾟｸﾁｬ」ﾌｫﾙﾀﾞ(XDG_PICTURES_DIR)が無いと"
+                              u"こうなります。そのﾌｫﾙﾀﾞを作るか、ｲﾝｽﾄｰﾙした dapplewick を"
+                              u"お使いください。");
+    case Failure::NoAnswer:
+        return QStringLiteral(u"ﾃﾞｽｸﾄｯﾌﾟが画面の読み取りの要求に応えませんでした。\n"
+                              u"しばらくしてから、もう一度お試しください。");
+    case Failure::Unreadable:
+        return QStringLiteral(u"ﾃﾞｽｸﾄｯﾌﾟから受け取った画面の写しを読めませんでした。");
+    case Failure::None:
+    case Failure::Cancelled:
+        break;
+    }
+    return {};
+}
+
 void frmMain::mnu_edit_capture_Click()
 {
     // One pick at a time: the portal's answer may take a while, with the event loop running.
@@ -504,10 +535,12 @@ void frmMain::mnu_edit_capture_Click()
                 [this](ColorValue colour) { applyColour(colour, BarOrder::BlueGreenRed); });
         capture.exec();
     } else {
+        const QString reason = captureFailureText(frozen->failure());
         frozen.reset();
-        QMessageBox::critical(this, QStringLiteral(u"画面上の色を取得"),
-                              QStringLiteral(u"このﾃﾞｽｸﾄｯﾌﾟは画面の読み取りを許可していません。"),
-                              QMessageBox::Ok);
+        // A wait the user cancelled needs no word.
+        if (!reason.isEmpty())
+            QMessageBox::critical(this, QStringLiteral(u"画面上の色を取得"), reason,
+                                  QMessageBox::Ok);
     }
     if (windowState() & Qt::WindowMinimized)
         setWindowState(windowState() & ~Qt::WindowMinimized);

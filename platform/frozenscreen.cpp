@@ -1,5 +1,6 @@
 #include "platform/frozenscreen.h"
 
+#include "platform/kwinscreenshot.h"
 #include "platform/portalscreenshot.h"
 #include "platform/screenpixmap.h"
 #include "platform/screensnapshot.h"
@@ -54,7 +55,7 @@ QImage emptyArea(const QSize &size)
 class ImageScreen final : public FrozenScreen, public QObject
 {
 public:
-    using Source = std::function<QImage()>;
+    using Source = std::function<DesktopShot()>;
 
     explicit ImageScreen(Source source)
         : m_source(std::move(source))
@@ -68,8 +69,12 @@ public:
 
     bool take() override
     {
-        if (m_source)
-            m_image = asRgb32(m_source());
+        if (m_source) {
+            DesktopShot shot = m_source();
+            m_image = asRgb32(std::move(shot.picture));
+            m_failure = m_image.isNull() && shot.failure == Failure::None ? Failure::Unreadable
+                                                                          : shot.failure;
+        }
         return !m_image.isNull();
     }
 
@@ -147,8 +152,10 @@ public:
         m_pixmap = std::make_unique<ScreenPixmap>();
         if (!m_pixmap->isValid()) {
             m_pixmap.reset();
+            m_failure = Failure::Unsupported;
             return false;
         }
+        m_failure = Failure::None;
         // Without a compositing manager a window with no background of its own leaves the
         // screen's pixels as they are. The overlay is then mapped first, showing the screen
         // at once, and the copy follows through it (see copyThroughOverlay): the server's
@@ -267,22 +274,35 @@ private:
     mutable bool m_copied = false;
 };
 
-QImage portalPicture()
+// The picture a Wayland desktop gives: its screenshot portal's, or, where that fails (KDE
+// Plasma's portal cannot save into a missing Pictures folder), KWin's own. Why neither gave
+// one is the portal's account, unless only KWin was there to ask.
+DesktopShot desktopShot()
 {
-    QImage image = Portal::screenshot(PortalCallTimeoutMs);
-    if (image.isNull())
-        return image;
+    using Failure = DesktopShot::Failure;
+    DesktopShot shot = Portal::screenshot(PortalCallTimeoutMs);
+    if (shot.picture.isNull() && shot.failure != Failure::Cancelled && KWin::offersScreenshots()) {
+        DesktopShot own = KWin::captureWorkspace(PortalCallTimeoutMs);
+        if (!own.picture.isNull() || shot.failure == Failure::Unsupported)
+            shot = std::move(own);
+    }
+    if (shot.picture.isNull())
+        return shot;
     if (xcb_connection_t *connection = X11::connection()) {
         const xcb_screen_t *root = X11::rootScreen(connection);
-        image = Portal::fitToRoot(image, QSize(root->width_in_pixels, root->height_in_pixels));
+        shot.picture
+            = Portal::fitToRoot(shot.picture, QSize(root->width_in_pixels, root->height_in_pixels));
     }
-    image.setDevicePixelRatio(primaryRatio());
-    return image;
+    shot.picture.setDevicePixelRatio(primaryRatio());
+    return shot;
 }
 
-QImage grabbedPicture()
+DesktopShot grabbedPicture()
 {
-    return ScreenSnapshot::grab();
+    QImage picture = ScreenSnapshot::grab();
+    const bool none = picture.isNull();
+    return {std::move(picture),
+            none ? DesktopShot::Failure::Unsupported : DesktopShot::Failure::None};
 }
 
 enum class Kind { ServerPixmap, Portal, QtGrab };
@@ -326,7 +346,7 @@ std::unique_ptr<FrozenScreen> FrozenScreen::create()
     case Kind::ServerPixmap:
         return std::make_unique<ServerScreen>();
     case Kind::Portal:
-        return std::make_unique<ImageScreen>(ImageScreen::Source(portalPicture));
+        return std::make_unique<ImageScreen>(ImageScreen::Source(desktopShot));
     case Kind::QtGrab:
         break;
     }

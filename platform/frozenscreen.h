@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/desktopshot.h"
+
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -23,8 +25,8 @@ public:
     virtual ~FrozenScreen();
 
     // The implementation for this desktop, the same kind for the whole run: the X server's
-    // own copy of its root window on X11, the desktop's screenshot portal on Wayland, Qt's
-    // screen grab elsewhere.
+    // own copy of its root window on X11, the desktop's screenshot portal on Wayland (KWin's
+    // own screenshots where that portal fails), Qt's screen grab elsewhere.
     static std::unique_ptr<FrozenScreen> create();
     // A picture already taken (at device resolution, its device pixel ratio set), shown
     // and read in this process; take() keeps it.
@@ -33,6 +35,9 @@ public:
     // Freezes every monitor. False when this desktop gives no picture of its screen (it has
     // no way to, or the user or the desktop refused); then nothing is to be shown.
     virtual bool take() = 0;
+    // Why the last take() gave no picture (None after one that did).
+    using Failure = DesktopShot::Failure;
+    Failure failure() const { return m_failure; }
     // The part of the virtual screen the picture covers, in device pixels.
     virtual QRect deviceRect() const = 0;
     // The colour of the picture at a device position; none where it has no pixel.
@@ -50,6 +55,7 @@ public:
 
 protected:
     FrozenScreen() = default;
+    Failure m_failure = Failure::None;
     FrozenScreen(const FrozenScreen &) = delete;
     FrozenScreen &operator=(const FrozenScreen &) = delete;
 };

@@ -1,14 +1,19 @@
 #include "platform/portalscreenshot.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QImageReader>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QObject>
 #include <QUrl>
 #include <QVariantMap>
+#include <QWidget>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +27,7 @@ const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString RequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 // Response codes of a portal request: 0 success, 1 cancelled by the user, 2 other failure.
 constexpr uint ResponseSuccess = 0;
+constexpr uint ResponseCancelled = 1;
 
 // Receives the one Response signal of a request and ends the wait for it.
 class ResponseReceiver : public QObject
@@ -29,9 +35,16 @@ class ResponseReceiver : public QObject
     Q_OBJECT
 public:
     bool answered = false;
+    bool cancelled = false;
     uint response = 2;
     QVariantMap results;
     QEventLoop loop;
+
+    void cancel()
+    {
+        cancelled = true;
+        loop.quit();
+    }
 
 public Q_SLOTS:
     void onResponse(uint code, const QVariantMap &values)
@@ -41,6 +54,71 @@ public Q_SLOTS:
         results = values;
         loop.quit();
     }
+};
+
+// While the desktop is asked: the pointer shows the wait, the program's windows paint but take
+// no input (no second command starts meanwhile), Escape cancels the wait, and a window that
+// is closed (its close box, a logout) closes as always and cancels it too.
+class WaitingForDesktop : public QObject
+{
+public:
+    explicit WaitingForDesktop(ResponseReceiver *receiver)
+        : m_receiver(receiver)
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~WaitingForDesktop() override
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        QGuiApplication::restoreOverrideCursor();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+                m_receiver->cancel();
+            return true;
+        case QEvent::Close:
+            // After the window has handled it (saved, say): the wait ends with the event.
+            if (isMainWindowLike(watched))
+                QMetaObject::invokeMethod(
+                    m_receiver, [receiver = m_receiver] { receiver->cancel(); },
+                    Qt::QueuedConnection);
+            return false;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    static bool isMainWindowLike(const QObject *watched)
+    {
+        if (!watched->isWidgetType())
+            return false;
+        const auto *widget = static_cast<const QWidget *>(watched);
+        return widget->isWindow() && widget->windowType() != Qt::Popup
+            && widget->windowType() != Qt::ToolTip;
+    }
+
+    ResponseReceiver *m_receiver;
 };
 
 // The request's object path as the portal will make it, so that its Response can be
@@ -66,6 +144,28 @@ void unsubscribe(QDBusConnection &bus, const QString &path, ResponseReceiver *re
     bus.disconnect(PortalService, path, RequestInterface, QStringLiteral("Response"), receiver,
                    SLOT(onResponse(uint, QVariantMap)));
 }
+
+// Asks the portal to drop a request this program no longer waits for.
+void closeRequest(QDBusConnection &bus, const QString &path)
+{
+    bus.send(QDBusMessage::createMethodCall(PortalService, path, RequestInterface,
+                                            QStringLiteral("Close")));
+}
+
+// A call the bus or the portal refused: is it that there is no screenshot portal at all?
+DesktopShot::Failure callFailure(const QDBusMessage &reply)
+{
+    const QString error = reply.errorName();
+    if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+        || error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject")
+        || error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface")
+        || error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")
+        || error == QLatin1String("org.freedesktop.DBus.Error.Spawn.ChildExited")
+        || error == QLatin1String("org.freedesktop.DBus.Error.Spawn.ExecFailed"))
+        return DesktopShot::Failure::Unsupported;
+    return DesktopShot::Failure::NoAnswer;
+}
+
 
 // When a request was sent, on the clock the kernel stamps files with (its coarse one, so that
 // a file made just after cannot carry an earlier time).
@@ -132,18 +232,19 @@ QImage readAnswer(const QUrl &url, const struct timespec &since)
 
 namespace Portal {
 
-QImage screenshot(int callTimeoutMs)
+DesktopShot screenshot(int callTimeoutMs)
 {
+    using Failure = DesktopShot::Failure;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return {};
+        return {{}, Failure::Unsupported};
     const struct timespec requestedAt = now();
     static uint serial = 0;
     const QString token = QStringLiteral("dapplewick%1").arg(++serial);
     ResponseReceiver receiver;
     QString path = requestPath(bus, token);
     if (!subscribe(bus, path, &receiver))
-        return {};
+        return {{}, Failure::NoAnswer};
 
     QDBusMessage call = QDBusMessage::createMethodCall(
         PortalService, PortalPath, QStringLiteral("org.freedesktop.portal.Screenshot"),
@@ -154,23 +255,36 @@ QImage screenshot(int callTimeoutMs)
     const QDBusMessage reply = bus.call(call, QDBus::Block, callTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         unsubscribe(bus, path, &receiver);
-        return {};
+        return {{}, callFailure(reply)};
     }
     // Portals older than the handle_token convention make a path of their own.
     const QString handle = reply.arguments().constFirst().value<QDBusObjectPath>().path();
     if (!handle.isEmpty() && handle != path) {
         unsubscribe(bus, path, &receiver);
         path = handle;
-        if (!subscribe(bus, path, &receiver))
-            return {};
+        if (!subscribe(bus, path, &receiver)) {
+            closeRequest(bus, path);
+            return {{}, Failure::NoAnswer};
+        }
     }
-    if (!receiver.answered)
-        receiver.loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!receiver.answered) {
+        const WaitingForDesktop waiting(&receiver);
+        receiver.loop.exec();
+    }
     unsubscribe(bus, path, &receiver);
 
-    if (!receiver.answered || receiver.response != ResponseSuccess)
-        return {};
-    return readAnswer(QUrl(receiver.results.value(QStringLiteral("uri")).toString()), requestedAt);
+    if (!receiver.answered) {
+        // Cancelled here, or every event loop was told to end (the program is quitting).
+        closeRequest(bus, path);
+        return {{}, Failure::Cancelled};
+    }
+    if (receiver.response == ResponseCancelled)
+        return {{}, Failure::Undelivered};
+    if (receiver.response != ResponseSuccess)
+        return {{}, Failure::Refused};
+    QImage picture = readAnswer(QUrl(receiver.results.value(QStringLiteral("uri")).toString()),
+                                  requestedAt);
+    return {picture, picture.isNull() ? Failure::Unreadable : Failure::None};
 }
 
 QImage fitToRoot(const QImage &picture, const QSize &rootSize)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/desktopshot.h"
+
 #include <QImage>
 
 namespace Portal {
@@ -7,12 +9,12 @@ namespace Portal {
 // A picture of the whole screen from the desktop's screenshot portal
 // (org.freedesktop.portal.Screenshot), asked for without letting the user choose an area.
 // The call itself must be answered within callTimeoutMs; the portal's answer may take as
-// long as the desktop needs (GNOME asks the user once for permission), and meanwhile the
-// event loop runs with user input held back. The answer's file is read only when it is a
-// regular file, and removed only when it is the portal's own fresh shot; whatever else it
-// names is left as it is. A null image when there is no such portal, it refused, it did not
-// answer the call, or its answer names no regular file holding a picture.
-QImage screenshot(int callTimeoutMs);
+// long as the desktop needs (GNOME asks the user once for permission). Meanwhile the event
+// loop runs and windows paint, the pointer shows the wait, input to the program's windows is
+// held back, and Escape or the closing of a window cancels the request (Cancelled). The
+// answer's file is read only when it is a regular file, and removed only when it is the
+// portal's own fresh shot; whatever else it names is left as it is.
+DesktopShot screenshot(int callTimeoutMs);
 
 // The portal's picture is in the compositor's output pixels; an X client's root window may be
 // smaller (an output scale above 1). Gives one pixel for each root pixel: the picture's pixel

@@ -25,6 +25,10 @@ dapplewick_test_packages+=(sway swaybg xwayland grim pipewire dbus-daemon xdg-de
 dapplewick_test_packages+=(at-spi2-core dbus-bin python3-gi gir1.2-atspi-2.0)
 # D-Bus's X11 autolaunch (dbus-launch), which a start without a session bus must never set off.
 dapplewick_test_packages+=(dbus-x11)
+# The same on KDE Plasma's KWin (its portal backend needs Plasma's QML modules and Qt 5's
+# wayland plugin) and on GNOME Shell with its portal backend.
+dapplewick_test_packages+=(kwin-wayland xdg-desktop-portal-kde plasma-workspace qml-module-org-kde-kirigami2
+    qml-module-qtquick-controls2 qml-module-qtquick-layouts qtwayland5 gnome-shell xdg-desktop-portal-gnome)
 
 dapplewick_install_missing() {
     local wanted=("$@") missing=() pkg

@@ -4,7 +4,9 @@
 //   e2e_pixel pixel X Y               prints "R G B" of the screen point
 //   e2e_pixel grab X Y W H FILE.png   writes the screen rectangle to FILE.png
 //   e2e_pixel close WINDOW            sends WM_DELETE_WINDOW to WINDOW (decimal or 0x hex)
-//   e2e_pixel coord-png W H FILE.png  writes a W x H coordinate picture (see coordColour)
+//   e2e_pixel coord-png W H FILE.png [X Y]
+//                                     writes a W x H coordinate picture (see coordColour), of
+//                                     the screen's part from (X, Y) on (0, 0 when not given)
 //   e2e_pixel coord-root              makes the coordinate picture the root's background
 //
 // It talks to the display in $DISPLAY through xcb only, so it starts in a few milliseconds and
@@ -34,7 +36,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: e2e_pixel pixel X Y | grab X Y W H FILE.png | close WINDOW"
-                 " | coord-png W H FILE.png | coord-root\n");
+                 " | coord-png W H FILE.png [X Y] | coord-root\n");
     return 2;
 }
 
@@ -164,13 +166,13 @@ QRgb coordColour(int x, int y)
     return qRgb(x & 0xFF, y & 0xFF, ((x >> 8) & 0x0F) | ((y >> 8) & 0x0F) << 4);
 }
 
-QImage coordPicture(int w, int h)
+QImage coordPicture(int w, int h, int left = 0, int top = 0)
 {
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < w; ++x)
-            line[x] = coordColour(x, y);
+            line[x] = coordColour(left + x, top + y);
     }
     return image;
 }
@@ -262,9 +264,13 @@ int main(int argc, char *argv[])
     }
 
     if (command == "coord-png") {
-        if (argc < 5 || v[0] <= 0 || v[1] <= 0 || v[0] > 4096 || v[1] > 4096)
+        long left = 0, top = 0;
+        if (argc < 5 || v[0] <= 0 || v[1] <= 0 || v[0] > 4096 || v[1] > 4096
+            || (argc >= 7 && (!parseInt(argv[5], left) || !parseInt(argv[6], top))) || left < 0
+            || top < 0 || left + v[0] > 4096 || top + v[1] > 4096)
             return usage();
-        if (!coordPicture(int(v[0]), int(v[1])).save(QString::fromLocal8Bit(argv[4]), "PNG")) {
+        if (!coordPicture(int(v[0]), int(v[1]), int(left), int(top))
+                 .save(QString::fromLocal8Bit(argv[4]), "PNG")) {
             std::fprintf(stderr, "e2e_pixel: cannot write %s\n", argv[4]);
             return 1;
         }

@@ -1,7 +1,8 @@
 # shellcheck shell=bash disable=SC2034  # variables are read by the test scripts
 # End-to-end harness: a private X server (Xvfb) with openbox, the built program copied into a
-# fresh folder and started there, and small helpers to drive it (xdotool) and read it back
-# (xwininfo, xprop, xclip, root-window pixels through the e2e_pixel helper).
+# fresh folder and started there, driven and read back through the X-client layer of every
+# harness (xclient.sh: xdotool, xwininfo, xprop, xclip) and, here where the root holds what
+# the screen shows, root-window pixels through the e2e_pixel helper.
 #
 # Use from a test script:
 #
@@ -68,6 +69,8 @@ E2E_APP_ENV=()
 
 # shellcheck source=tests/e2e/checks.sh
 source "$E2E_LIBDIR/checks.sh"
+# shellcheck source=tests/e2e/xclient.sh
+source "$E2E_LIBDIR/xclient.sh"
 
 # Stops everything we started, youngest first, and removes the temporary folder.
 e2e_cleanup()
@@ -125,8 +128,6 @@ e2e_init()
     # Sanitizer builds: leaks of system libraries are not ours; ours still fail the exit status.
     export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$E2E_LIBDIR/../lsan.supp:print_suppressions=0}
 }
-
-e2e__x() { timeout 10 "$@"; }
 
 e2e__wm_ready()
 {
@@ -315,56 +316,7 @@ e2e_dump_app_log()
     sed 's/^/  | /' "$E2E_APPLOG" >&2
 }
 
-# e2e_close_app [SECONDS]: asks the window to close as the close button would and waits for the
-# program to end; its exit status is left in E2E_EXIT_STATUS. False if it did not end in time
-# (it is killed then). Call it directly, not in $(...), or the status is lost.
-e2e_close_app()
-{
-    [[ -n $E2E_PID ]] || return 1
-    [[ -n $E2E_WID ]] && e2e__x "$E2E_PIXEL" close "$E2E_WID" >/dev/null
-    e2e_wait_app_exit "${1:-$E2E_TIMEOUT}" "close"
-}
-
-# e2e_wait_app_exit SECONDS WHAT: waits for the program to end after WHAT asked it to, leaving
-# its exit status in E2E_EXIT_STATUS; false (and the program killed) if it did not end in time.
-e2e_wait_app_exit()
-{
-    local limit=$1
-    E2E_EXIT_STATUS=
-    [[ -n $E2E_PID ]] || return 1
-    if ! e2e__wait_exit "$E2E_PID" "$limit"; then
-        e2e_log "the program did not end within ${limit}s after $2"
-        e2e_stop_app_hard
-        return 1
-    fi
-    E2E_EXIT_STATUS=0
-    wait "$E2E_PID" 2>/dev/null || E2E_EXIT_STATUS=$?
-    E2E_PID='' E2E_WID=''
-    return 0
-}
-
-e2e_stop_app_hard()
-{
-    [[ -n $E2E_PID ]] || return 0
-    e2e_stop_pid "$E2E_PID"
-    E2E_PID='' E2E_WID=''
-}
-
 # --- reading the window ---------------------------------------------------------------------
-
-e2e_window_id() { echo "$E2E_WID"; }
-
-e2e_window_name() { e2e__x xdotool getwindowname "${1:-$E2E_WID}" 2>/dev/null; }
-
-# e2e_geometry [WID]: "X Y W H" of the client window (no frame), X and Y on the screen.
-e2e_geometry()
-{
-    local info
-    info=$(e2e__x xwininfo -id "${1:-$E2E_WID}") || return 1
-    awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
-         /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF }
-         END { print x, y, w, h }' <<<"$info"
-}
 
 # e2e_frame_extents [WID]: "LEFT RIGHT TOP BOTTOM" of the window manager's frame.
 e2e_frame_extents()
@@ -380,49 +332,6 @@ e2e_frame_geometry()
     read -r l r t b < <(e2e_frame_extents "${1:-$E2E_WID}")
     echo "$((x - ${l:-0})) $((y - ${t:-0})) $((w + ${l:-0} + ${r:-0})) $((h + ${t:-0} + ${b:-0}))"
 }
-
-# e2e_client_origin: screen position of the window's client area (the menu bar's top left).
-e2e_client_origin()
-{
-    local x y w h
-    read -r x y w h < <(e2e_geometry) || return 1
-    echo "$x $y"
-}
-
-# e2e_area_origin: screen position of the client area below the menu bar, which is the bottom
-# E2E_AREA_HEIGHT pixels of the window (the menu bar's height depends on the font).
-e2e_area_origin()
-{
-    local x y w h
-    read -r x y w h < <(e2e_geometry) || return 1
-    echo "$x $((y + h - E2E_AREA_HEIGHT))"
-}
-
-# e2e_find_overlay: the program's visible window other than its main window that covers the
-# whole screen (the pick's overlay), left in E2E_OVERLAY; false while there is none.
-E2E_OVERLAY=
-E2E__SCREEN_SIZE=
-e2e_find_overlay()
-{
-    local wid x y w h
-    E2E_OVERLAY=
-    [[ -n $E2E__SCREEN_SIZE ]] \
-        || E2E__SCREEN_SIZE=$(e2e__x xdpyinfo | awk '/dimensions:/ { sub(/x/, " ", $2); print $2 }')
-    for wid in $(e2e__x xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null); do
-        [[ $wid == "$E2E_WID" ]] && continue
-        read -r x y w h < <(e2e_geometry "$wid") || continue
-        if [[ "$x $y $w $h" == "0 0 $E2E__SCREEN_SIZE" ]]; then
-            E2E_OVERLAY=$wid
-            return 0
-        fi
-    done
-    return 1
-}
-
-# e2e_overlay_gone: the overlay e2e_find_overlay found is no longer viewable.
-e2e_overlay_gone() { ! e2e__x xwininfo -id "$E2E_OVERLAY" 2>/dev/null | grep -q 'IsViewable'; }
-
-e2e_wm_state() { e2e__x xprop -id "${1:-$E2E_WID}" _NET_WM_STATE; }
 
 # e2e_pixel X Y: "R G B" at a screen point.
 e2e_pixel() { e2e__x "$E2E_PIXEL" pixel "$1" "$2"; }
@@ -457,69 +366,3 @@ e2e_grab() { e2e__x "$E2E_PIXEL" grab "$@"; }
 
 # e2e_wait_area_pixel X Y "R G B" [SECONDS]: waits for the repaint; prints the last value seen.
 e2e_wait_area_pixel() { e2e_wait_output "$3" "${4:-5}" e2e_area_pixel "$1" "$2"; }
-
-# e2e_clipboard: the clipboard's text, empty when nobody owns it.
-e2e_clipboard() { e2e__x xclip -o -selection clipboard 2>/dev/null; }
-
-# e2e_wait_clipboard TEXT [SECONDS]: waits for the clipboard to hold TEXT; prints the last text.
-e2e_wait_clipboard() { e2e_wait_output "$1" "${2:-5}" e2e_clipboard; }
-
-# --- driving the window ---------------------------------------------------------------------
-
-e2e_activate()
-{
-    e2e__x xdotool windowactivate --sync "${1:-$E2E_WID}" >/dev/null 2>&1 \
-        || e2e__x xdotool windowfocus --sync "${1:-$E2E_WID}" >/dev/null 2>&1
-}
-
-# e2e_move X Y: puts the pointer on a screen point and waits until the server has it there.
-# (xdotool's own --sync waits forever when the pointer is there already.)
-e2e_move()
-{
-    e2e__x xdotool mousemove "$1" "$2" >/dev/null || return 1
-    e2e_wait_for 5 e2e__pointer_at "$1" "$2"
-}
-
-e2e__pointer_at()
-{
-    [[ $(e2e__x xdotool getmouselocation 2>/dev/null) == "x:$1 y:$2 "* ]]
-}
-
-# e2e_click X Y [BUTTON]: a click at a screen point.
-e2e_click()
-{
-    e2e_move "$1" "$2" || return 1
-    e2e__x xdotool click "${3:-1}" >/dev/null
-}
-
-# e2e_click_client X Y [BUTTON] / e2e_click_area X Y [BUTTON]: relative to the client area or
-# to the area below the menu bar.
-e2e_click_client()
-{
-    local ox oy
-    read -r ox oy < <(e2e_client_origin) || return 1
-    e2e_click $((ox + $1)) $((oy + $2)) "${3:-1}"
-}
-
-e2e_click_area()
-{
-    local ox oy
-    read -r ox oy < <(e2e_area_origin) || return 1
-    e2e_click $((ox + $1)) $((oy + $2)) "${3:-1}"
-}
-
-# e2e_click_control NAME [BUTTON]: e2e_click_area at a point of controls.sh, in device pixels
-# at E2E_LAYOUT_DPI.
-e2e_click_control()
-{
-    local x y
-    read -r x y < <(e2e_point "$1")
-    e2e_click_area "$x" "$y" "${2:-1}"
-}
-
-# e2e_key KEY...: xdotool key names (alt+e, ctrl+c, Return) to whatever has the keyboard focus,
-# so an open menu gets them; call e2e_activate first to aim at the main window.
-e2e_key()
-{
-    e2e__x xdotool key --clearmodifiers --delay 50 "$@" >/dev/null
-}

@@ -1,30 +1,42 @@
 # shellcheck shell=bash disable=SC2034,SC2119,SC2120  # variables read by the scripts; optional arguments
-# A real headless Wayland desktop for the end-to-end tests, started and stopped by the test:
-# sway (wlroots' headless backend, software rendering, one output) with XWayland, a picture
-# on the desktop's background, pipewire, and private session buses on which D-Bus activates
-# xdg-desktop-portal with its wlr backend (Screenshot, through grim) and its gtk backend
-# (Access, without which the portal offers no Screenshot). The program is started as on such
-# a desktop and driven through XWayland with xdotool; what the screen shows is read back with
-# grim, the clipboard with xclip.
+# Real headless Wayland desktops for the end-to-end tests, started and stopped by the test,
+# each with XWayland, a coordinate picture shown as native Wayland content, and a private
+# session bus on which D-Bus activates xdg-desktop-portal with that desktop's own backends:
+#   sway   wlroots' headless backend, software rendering, one output; the picture is the
+#          background (swaybg); the wlr backend (Screenshot, through grim and pipewire) and the
+#          gtk one (Access, without which the portal offers no Screenshot).
+#   kwin   KWin 5.27's virtual backend, OpenGL on llvmpipe, one or two outputs; the picture is
+#          the background (swaybg through layer-shell); the KDE backend, which asks KWin.
+#   gnome  GNOME Shell 43 headless with virtual monitors; the picture is a full-screen native
+#          window on each output (GNOME has no layer-shell); the GNOME backend, which asks the
+#          shell, and the gtk one.
+# The program is started as on such a desktop and driven through XWayland with the X-client
+# layer every harness shares (xclient.sh); what its windows hold is read back from XWayland
+# (e2e_wayland_probe window-hex), the clipboard with xclip.
 #
 #   source "$(dirname "$0")/wayland_lib.sh"
 #   wl_init "$@"              # program, e2e_pixel, e2e_wayland_probe, e2e_wayland_rootshim
-#   wl_start_desktop          # exits 77 (skip) only when sway cannot run here
-#   wl_start_bus portal       # portal | no-screenshot (portal, no wlr backend) | empty
-#   wl_launch_app             # a fresh copy started there; WL_PID, WL_WID
-#   e2e_expect_eq "#050500" "$(wl_screen_hex 5 5)" "the background"
+#   wl_start_desktop kwin 2   # sway [SCALE] | kwin [OUTPUTS] | gnome [OUTPUTS]; the bus too
+#   wl_launch_app             # a fresh copy started there; E2E_PID, E2E_WID
+#   wl_expect_pick button 5 5 # the capture command, a click at (5,5), its colour checked
 #   e2e_done
+#
+# On sway the bus comes after the desktop and may be started again as another kind
+# (wl_start_bus); KWin and GNOME Shell live on their session bus, so theirs is started first
+# and stays.
 #
 # sway refuses to run as root, which CI is: it checks that root cannot be regained after
 # dropping it. e2e_wayland_rootshim, preloaded into sway alone, makes that check pass; sway
 # then runs as the same user as everything else, so XWayland takes every client without xhost.
+# /usr/bin/kwin_wayland carries a file capability that containers may not grant; a copy of
+# it, which has none, runs.
 #
-# Everything started is stopped when the script ends, however it ends: the program, then the
-# picture, the buses with the services they activated, pipewire and sway (XWayland goes with
-# it). The activated services are found by a variable only the desktop's processes carry. The
-# document portal's FUSE mount is unmounted before the temporary folder is removed.
+# Everything started is stopped when the script ends, however it ends: the program, the
+# picture, the buses with the services they activated, pipewire and the compositor (XWayland
+# goes with it). The activated services are found by a variable only the desktop's processes
+# carry. The document portal's FUSE mount is unmounted before the temporary folder is removed.
 #
-# Knobs: E2E_TIMEOUT (seconds for one wait, 20), WL_AREA_HEIGHT (height of the client area
+# Knobs: E2E_TIMEOUT (seconds for one wait, 20), E2E_AREA_HEIGHT (height of the client area
 # below the menu bar, AREA_HEIGHT at XWayland's 96 dpi), E2E_KEEP_TMP=1 keeps the temporary
 # folder. The places of the window's controls are those of controls.sh, sourced here.
 
@@ -32,8 +44,8 @@
 source "$(dirname "${BASH_SOURCE[0]}")/controls.sh"
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-20}
-WL_AREA_HEIGHT=${WL_AREA_HEIGHT:-$AREA_HEIGHT}
-WL_OUTPUT_SIZE=1920x1080
+WL_OUTPUT_W=1920
+WL_OUTPUT_H=1080
 # Around the picture, should it not cover the output: a colour none of its corners has.
 WL_BG_COLOUR='#3a6ea5'
 WL_PORTAL_EXEC=/usr/libexec/xdg-desktop-portal
@@ -43,34 +55,41 @@ WL_LIBDIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_NAME=$(basename "${0%.sh}")
 WL_TMP=
 WL_EXE=
-WL_PIXEL=
+E2E_PIXEL=
 WL_PROBE=
 WL_SHIM=
-WL_SWAY_PID=
-WL_SWAYBG_PID=
+# The desktop: sway, kwin or gnome; its name for XDG_CURRENT_DESKTOP; its portal backends.
+WL_DESKTOP=
+WL_CURRENT_DESKTOP=
+WL_BACKENDS=()
+WL_OUTPUTS=1
+WL_COMPOSITOR_PID=
+WL_PICTURE_PID=
 WL_PIPEWIRE_PID=
 WL_BUS_PID=
-WL_PID=
-WL_WID=
-WL_APPDIR=
-WL_APPLOG=
+WL_SYSTEM_BUS_PID=
+E2E_APPDIR=
+E2E_APPLOG=
 WL_APP_RUNS=0
-WL_EXIT_STATUS=
 WL_ROOT_W=
 WL_ROOT_H=
 WL_STARTED_AT=
+WL_PICTURES=
 
 # shellcheck source=tests/e2e/checks.sh
 source "$WL_LIBDIR/checks.sh"
+# shellcheck source=tests/e2e/xclient.sh
+source "$WL_LIBDIR/xclient.sh"
 
 e2e_dump_app_log()
 {
-    if [[ -n $WL_APPLOG && -s $WL_APPLOG ]]; then
-        e2e_log "program output:"
-        sed 's/^/  | /' "$WL_APPLOG" >&2
-    fi
     local log
-    for log in sway bus; do
+    for log in "$WL_TMP"/app-*.log; do
+        [[ -s $log ]] || continue
+        e2e_log "output of the program's $(basename "$log" .log):"
+        sed 's/^/  | /' "$log" >&2
+    done
+    for log in compositor bus; do
         [[ -n $WL_TMP && -s $WL_TMP/$log.log ]] || continue
         e2e_log "last lines of the $log log:"
         # (sway's window manager notes every request on a window already gone: noise here.)
@@ -108,13 +127,6 @@ wl__unmount_documents()
     fusermount3 -u -z "$doc" 2>/dev/null || fusermount -u -z "$doc" 2>/dev/null || umount -l "$doc" 2>/dev/null
 }
 
-wl_stop_app_hard()
-{
-    [[ -n $WL_PID ]] || return 0
-    e2e_stop_pid "$WL_PID"
-    WL_PID='' WL_WID=''
-}
-
 # wl_stop_bus: the bus and everything it activated.
 wl_stop_bus()
 {
@@ -129,13 +141,16 @@ wl_cleanup()
 {
     local status=$?
     trap - EXIT INT TERM
-    wl_stop_app_hard
-    e2e_stop_pid "$WL_SWAYBG_PID"
-    WL_SWAYBG_PID=''
+    e2e_stop_app_hard
+    e2e_stop_pid "$WL_PICTURE_PID"
+    WL_PICTURE_PID=''
+    # The compositor before its bus: KWin and GNOME Shell end badly when the bus goes first.
+    [[ $WL_DESKTOP == sway ]] || { e2e_stop_pid "$WL_COMPOSITOR_PID" && WL_COMPOSITOR_PID=''; }
     [[ -z $WL_BUS_PID ]] || wl_stop_bus
+    e2e_stop_pid "$WL_SYSTEM_BUS_PID"
     e2e_stop_pid "$WL_PIPEWIRE_PID"
-    e2e_stop_pid "$WL_SWAY_PID"
-    WL_PIPEWIRE_PID='' WL_SWAY_PID=''
+    e2e_stop_pid "$WL_COMPOSITOR_PID"
+    WL_PIPEWIRE_PID='' WL_COMPOSITOR_PID='' WL_SYSTEM_BUS_PID=''
     # Whatever is left of the desktop: a stray XWayland, services that outlived their bus.
     if [[ -n $WL_TMP ]]; then
         wl__stop_marked "$WL_TMP"
@@ -143,28 +158,25 @@ wl_cleanup()
     fi
     wl__unmount_documents
     # The wlr backend writes every screenshot to this one file, whatever TMPDIR says; ours go.
-    [[ -n $WL_STARTED_AT && /tmp/out.png -nt $WL_STARTED_AT ]] && rm -f /tmp/out.png
+    [[ $WL_DESKTOP == sway && -n $WL_STARTED_AT && /tmp/out.png -nt $WL_STARTED_AT ]] && rm -f /tmp/out.png
     e2e_remove_tmp "$WL_TMP"
     exit "$status"
 }
 
-# wl_init PROGRAM PIXEL_HELPER PROBE ROOT_SHIM: checks the tools, makes the temporary folder,
+# wl_init PROGRAM PIXEL_HELPER PROBE ROOT_SHIM: checks the helpers, makes the temporary folder,
 # sets the traps and an environment of our own.
 wl_init()
 {
-    WL_EXE=${1:-} WL_PIXEL=${2:-} WL_PROBE=${3:-} WL_SHIM=${4:-}
+    WL_EXE=${1:-} E2E_PIXEL=${2:-} WL_PROBE=${3:-} WL_SHIM=${4:-}
     [[ -n $WL_EXE && -x $WL_EXE ]] || e2e_fatal "program not given or not executable: '$WL_EXE'"
-    [[ -n $WL_PIXEL && -x $WL_PIXEL ]] || e2e_fatal "pixel helper not given or not executable: '$WL_PIXEL'"
+    [[ -n $E2E_PIXEL && -x $E2E_PIXEL ]] || e2e_fatal "pixel helper not given or not executable: '$E2E_PIXEL'"
     [[ -n $WL_PROBE && -x $WL_PROBE ]] || e2e_fatal "probe not given or not executable: '$WL_PROBE'"
     [[ -n $WL_SHIM && -f $WL_SHIM ]] || e2e_fatal "root shim not given: '$WL_SHIM'"
-    command -v sway >/dev/null || e2e_skip "sway is not installed"
     local tool
-    for tool in swaybg swaymsg Xwayland grim pipewire dbus-daemon xdotool xwininfo xprop xclip \
-        timeout od "$WL_PORTAL_EXEC" /usr/libexec/xdg-desktop-portal-wlr /usr/libexec/xdg-desktop-portal-gtk; do
+    for tool in Xwayland dbus-daemon dbus-update-activation-environment xdotool xwininfo xprop xclip \
+        timeout od "$WL_PORTAL_EXEC"; do
         command -v "$tool" >/dev/null || e2e_fatal "$tool is not installed"
     done
-    [[ -f $WL_PORTAL_FILES/wlr.portal && -f $WL_PORTAL_FILES/gtk.portal ]] \
-        || e2e_fatal "the portal backends' files are not in $WL_PORTAL_FILES"
     WL_TMP=$(mktemp -d "${TMPDIR:-/tmp}/dapplewick-wl.XXXXXX") || e2e_fatal "no temporary folder"
     trap wl_cleanup EXIT
     trap 'exit 130' INT
@@ -179,28 +191,86 @@ wl_init()
     mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
     mkdir -m 700 "$XDG_RUNTIME_DIR"
     export LANG=C.UTF-8 LC_ALL=C.UTF-8
-    unset DISPLAY WAYLAND_DISPLAY SWAYSOCK DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER XDG_SESSION_TYPE \
-        XDG_CURRENT_DESKTOP XDG_DESKTOP_PORTAL_DIR QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR \
-        QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI \
-        QT_SCALE_FACTOR_ROUNDING_POLICY QT_USE_PHYSICAL_DPI GDK_BACKEND
+    unset DISPLAY WAYLAND_DISPLAY SWAYSOCK XAUTHORITY DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS \
+        SESSION_MANAGER XDG_SESSION_TYPE XDG_CURRENT_DESKTOP XDG_DESKTOP_PORTAL_DIR KDE_FULL_SESSION \
+        KDE_SESSION_VERSION QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS \
+        QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI QT_SCALE_FACTOR_ROUNDING_POLICY \
+        QT_USE_PHYSICAL_DPI GDK_BACKEND
     # Sanitizer builds: leaks of system libraries are not ours; ours still fail the exit status.
     export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$WL_LIBDIR/../lsan.supp:print_suppressions=0}
 }
 
 wl__x_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
-# wl_start_desktop [SCALE]: sway on one headless output with XWayland, the coordinate picture
-# as its background, and pipewire. Exports WAYLAND_DISPLAY, DISPLAY and SWAYSOCK as sway hands
-# them to the programs it starts.
+wl__read_root()
+{
+    read -r WL_ROOT_W WL_ROOT_H < <(e2e_root_size)
+    e2e_forget_root_size
+    [[ -n $WL_ROOT_W && -n $WL_ROOT_H ]]
+}
+
+# wl_start_desktop sway [SCALE] | kwin [OUTPUTS] | gnome [OUTPUTS]: the compositor with
+# XWayland, the coordinate picture on every output, and (KWin, GNOME) the session bus with the
+# portal. Exports WAYLAND_DISPLAY and DISPLAY (and XAUTHORITY where the desktop has one) as the
+# desktop hands them to its programs. Exits 77 (skip) only when the compositor cannot run here.
 wl_start_desktop()
 {
-    local scale=${1:-1} ready=$WL_TMP/sway-ready
+    WL_DESKTOP=$1
+    case $1 in
+    sway)
+        WL_CURRENT_DESKTOP=sway WL_BACKENDS=(wlr gtk)
+        wl__start_sway "${2:-1}"
+        ;;
+    kwin)
+        WL_CURRENT_DESKTOP=KDE WL_BACKENDS=(kde) WL_OUTPUTS=${2:-1}
+        wl__start_kwin
+        ;;
+    gnome)
+        WL_CURRENT_DESKTOP=GNOME WL_BACKENDS=(gnome gnome-shell gtk) WL_OUTPUTS=${2:-1}
+        wl__start_gnome
+        ;;
+    *) e2e_fatal "wl_start_desktop: unknown desktop '$1'" ;;
+    esac
+}
+
+# wl__wait_compositor_x PID: waits for the XWayland that PID started (a child of it) and for
+# its window manager; exports DISPLAY, and XAUTHORITY when the server wants one. False if none
+# came within the time.
+wl__wait_compositor_x()
+{
+    local deadline=$((SECONDS + 20)) x args=()
+    while ((SECONDS < deadline)); do
+        kill -0 "$1" 2>/dev/null || return 1
+        x=$(pgrep -P "$1" -x Xwayland | head -n1)
+        [[ -n $x ]] && mapfile -d '' -t args <"/proc/$x/cmdline"
+        ((${#args[@]} > 1)) && break
+        sleep 0.05
+    done
+    ((${#args[@]} > 1)) || return 1
+    local i
+    for ((i = 1; i < ${#args[@]}; i++)); do
+        [[ ${args[i]} == :[0-9]* ]] && export DISPLAY=${args[i]}
+        [[ ${args[i]} == -auth ]] && export XAUTHORITY=${args[i + 1]}
+    done
+    [[ -n $DISPLAY ]] && e2e_wait_for "$E2E_TIMEOUT" wl__x_ready
+}
+
+# --- sway -----------------------------------------------------------------------------------
+
+wl__start_sway()
+{
+    command -v sway >/dev/null || e2e_skip "sway is not installed"
+    local tool
+    for tool in swaybg swaymsg grim pipewire /usr/libexec/xdg-desktop-portal-wlr /usr/libexec/xdg-desktop-portal-gtk; do
+        command -v "$tool" >/dev/null || e2e_fatal "$tool is not installed"
+    done
+    local scale=$1 ready=$WL_TMP/sway-ready
     # sway's own programs get the sockets it made; the first one writes them down for us.
     cat >"$WL_TMP/sway-ready.sh" <<EOF
 printf '%s\n%s\n%s\n' "\$WAYLAND_DISPLAY" "\$DISPLAY" "\$SWAYSOCK" >"$ready.new" && mv "$ready.new" "$ready"
 EOF
     cat >"$WL_TMP/sway.conf" <<EOF
-output HEADLESS-1 mode $WL_OUTPUT_SIZE position 0 0 scale $scale
+output HEADLESS-1 mode ${WL_OUTPUT_W}x$WL_OUTPUT_H position 0 0 scale $scale
 xwayland force
 default_border none
 default_floating_border none
@@ -213,12 +283,12 @@ EOF
     for attempt in 1 2; do
         rm -f "$ready"
         env DAPPLEWICK_E2E_DESKTOP="$WL_TMP" LD_PRELOAD="$WL_SHIM" WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=1 \
-            WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway --config "$WL_TMP/sway.conf" >"$WL_TMP/sway.log" 2>&1 &
-        WL_SWAY_PID=$!
+            WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway --config "$WL_TMP/sway.conf" >"$WL_TMP/compositor.log" 2>&1 &
+        WL_COMPOSITOR_PID=$!
         local deadline=$((SECONDS + 10))
         until [[ -s $ready ]]; do
-            if ! kill -0 "$WL_SWAY_PID" 2>/dev/null || ((SECONDS >= deadline)); then
-                tail -n 10 "$WL_TMP/sway.log" | sed 's/^/  sway: /' >&2
+            if ! kill -0 "$WL_COMPOSITOR_PID" 2>/dev/null || ((SECONDS >= deadline)); then
+                tail -n 10 "$WL_TMP/compositor.log" | sed 's/^/  sway: /' >&2
                 e2e_skip "sway could not start a headless desktop here"
             fi
             sleep 0.05
@@ -229,9 +299,9 @@ EOF
         e2e_wait_for "$E2E_TIMEOUT" wl__x_ready && break
         ((attempt == 1)) || e2e_fatal "XWayland on $DISPLAY did not come up"
         e2e_log "XWayland on $DISPLAY did not come up; starting the desktop again"
-        tail -n 5 "$WL_TMP/sway.log" | sed 's/^/  sway: /' >&2
-        e2e_stop_pid "$WL_SWAY_PID"
-        WL_SWAY_PID=
+        tail -n 5 "$WL_TMP/compositor.log" | sed 's/^/  sway: /' >&2
+        e2e_stop_pid "$WL_COMPOSITOR_PID"
+        WL_COMPOSITOR_PID=
     done
     wl__read_root || e2e_fatal "cannot read XWayland's root"
     e2e_log "sway on $WAYLAND_DISPLAY (scale $scale), XWayland on $DISPLAY (${WL_ROOT_W}x$WL_ROOT_H)"
@@ -242,68 +312,21 @@ EOF
     e2e_wait_for 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || e2e_fatal "pipewire did not start"
 }
 
-wl__read_root()
-{
-    read -r WL_ROOT_W WL_ROOT_H < <(timeout 10 xwininfo -root | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w, h }')
-    [[ -n $WL_ROOT_W && -n $WL_ROOT_H ]]
-}
-
-# wl_set_scale SCALE: the output's scale, changed while sway runs; waits for XWayland's root to
+# wl_set_scale SCALE: sway's output scale, changed while it runs; waits for XWayland's root to
 # take the new logical size.
 wl_set_scale()
 {
-    local w=${WL_OUTPUT_SIZE%x*} h=${WL_OUTPUT_SIZE#*x}
     timeout 10 swaymsg output HEADLESS-1 scale "$1" >/dev/null || e2e_fatal "sway did not take scale $1"
-    e2e_wait_for 10 wl__root_is $((w / $1)) $((h / $1)) || e2e_fatal "XWayland's root did not follow scale $1"
+    e2e_wait_for 10 wl__root_is $((WL_OUTPUT_W / $1)) $((WL_OUTPUT_H / $1)) || e2e_fatal "XWayland's root did not follow scale $1"
     wl__read_root
     e2e_log "scale $1: XWayland's root ${WL_ROOT_W}x$WL_ROOT_H"
 }
 
 wl__root_is() { wl__read_root && [[ $WL_ROOT_W == "$1" && $WL_ROOT_H == "$2" ]]; }
 
-# wl_set_background coord | COLOUR: the background becomes the coordinate picture (pixel (x, y)
-# of the output as e2e_coord_hex tells) or one solid colour (#RRGGBB); returns once the old
-# one has gone, without waiting to see the new one.
-wl_set_background()
-{
-    local old=$WL_SWAYBG_PID args
-    if [[ $1 == coord ]]; then
-        local picture=$WL_TMP/coord.png
-        [[ -s $picture ]] || timeout 20 "$WL_PIXEL" coord-png "${WL_OUTPUT_SIZE%x*}" "${WL_OUTPUT_SIZE#*x}" "$picture" \
-            || e2e_fatal "cannot make the coordinate picture"
-        args=(-c "$WL_BG_COLOUR" -i "$picture" -m center)
-    else
-        args=(-c "$1")
-    fi
-    env DAPPLEWICK_E2E_DESKTOP="$WL_TMP" swaybg -o '*' "${args[@]}" >>"$WL_TMP/swaybg.log" 2>&1 &
-    WL_SWAYBG_PID=$!
-    # Two backgrounds would stack in no promised order: the old one goes as the new one starts.
-    [[ -z $old ]] || e2e_stop_pid "$old"
-}
-
-# wl_show_picture coord | COLOUR: the same, and returns once the output shows it.
-wl_show_picture()
-{
-    wl_set_background "$1"
-    # The picture's first and last pixels at the output's corners: all of it is there, unmoved.
-    # (grim reads the last device pixel of a logical one.)
-    local scale=$((${WL_OUTPUT_SIZE%x*} / WL_ROOT_W)) first last
-    if [[ $1 == coord ]]; then
-        first=$(e2e_coord_hex $((scale - 1)) $((scale - 1)))
-        last=$(e2e_coord_hex $((${WL_OUTPUT_SIZE%x*} - 1)) $((${WL_OUTPUT_SIZE#*x} - 1)))
-    else
-        first=${1^^} last=${1^^}
-    fi
-    e2e_wait_for 10 wl__screen_is $((WL_ROOT_W - 1)) $((WL_ROOT_H - 1)) "$last" \
-        || e2e_fatal "the background did not show $1: the far corner is $(wl_screen_hex $((WL_ROOT_W - 1)) $((WL_ROOT_H - 1))), not $last"
-    wl__screen_is 0 0 "$first" || e2e_fatal "the background $1 is not in place: (0,0) shows $(wl_screen_hex 0 0), not $first"
-}
-
-wl__screen_is() { [[ $(wl_screen_hex "$1" "$2") == "$3" ]]; }
-
-# wl_screen_hex X Y: "#RRGGBB" that the output shows at a point (logical pixels, the X root's
-# coordinates), read by grim through the compositor as a user would see it. At a scale above 1
-# it is the last device pixel of the point's block.
+# wl_screen_hex X Y: "#RRGGBB" that sway's output shows at a point (logical pixels, the X
+# root's coordinates), read by grim through the compositor as a user would see it. At a scale
+# above 1 it is the last device pixel of the point's block.
 wl_screen_hex()
 {
     local rgb
@@ -314,31 +337,185 @@ wl_screen_hex()
     printf '#%02X%02X%02X\n' "$1" "$2" "$3"
 }
 
-# wl_start_bus portal | no-screenshot | empty: a private session bus, exported as
-# DBUS_SESSION_BUS_ADDRESS. On "portal" D-Bus activates xdg-desktop-portal with the wlr and
-# gtk backends; on "no-screenshot" the portal finds only the gtk backend, so it has no
-# Screenshot; "empty" can activate nothing at all. Activated services get the bus's
-# environment, which is the desktop's.
-wl_start_bus()
+wl__screen_is() { [[ $(wl_screen_hex "$1" "$2") == "$3" ]]; }
+
+# --- KWin -----------------------------------------------------------------------------------
+
+wl__start_kwin()
 {
-    [[ -z $WL_BUS_PID ]] || wl_stop_bus
-    local kind=$1 conf=$WL_TMP/bus-$1.conf portals=$WL_TMP/portals-$1 services=/usr/share/dbus-1/services
-    rm -rf -- "$portals"
-    mkdir -p "$portals"
-    case $kind in
-    portal) cp -- "$WL_PORTAL_FILES/wlr.portal" "$WL_PORTAL_FILES/gtk.portal" "$portals/" ;;
-    no-screenshot) cp -- "$WL_PORTAL_FILES/gtk.portal" "$portals/" ;;
-    empty) services=$WL_TMP/no-services && mkdir -p "$services" ;;
-    *) e2e_fatal "wl_start_bus: unknown kind '$kind'" ;;
+    command -v kwin_wayland >/dev/null || e2e_skip "kwin_wayland is not installed"
+    command -v swaybg >/dev/null || e2e_fatal "swaybg is not installed"
+    [[ -f $WL_PORTAL_FILES/kde.portal ]] || e2e_fatal "the KDE portal backend is not installed"
+    export KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+    wl_start_bus portal
+    # The copy carries no file capability (see above).
+    mkdir -p "$WL_TMP/bin"
+    cp -- "$(command -v kwin_wayland)" "$WL_TMP/bin/" || e2e_fatal "cannot copy kwin_wayland"
+    export WAYLAND_DISPLAY=wayland-dapplewick-$$
+    # OpenGL on llvmpipe: the QPainter compositor has no screenshot effect.
+    env DAPPLEWICK_E2E_DESKTOP="$WL_TMP" XDG_CURRENT_DESKTOP=KDE KWIN_COMPOSE=O2 \
+        "$WL_TMP/bin/kwin_wayland" --virtual --width "$WL_OUTPUT_W" --height "$WL_OUTPUT_H" \
+        --output-count "$WL_OUTPUTS" --socket "$WAYLAND_DISPLAY" --xwayland --no-lockscreen \
+        --no-global-shortcuts --no-kactivities >"$WL_TMP/compositor.log" 2>&1 &
+    WL_COMPOSITOR_PID=$!
+    if ! wl__wait_compositor_x "$WL_COMPOSITOR_PID"; then
+        tail -n 10 "$WL_TMP/compositor.log" | sed 's/^/  kwin: /' >&2
+        kill -0 "$WL_COMPOSITOR_PID" 2>/dev/null || e2e_skip "KWin could not start a virtual desktop here"
+        e2e_fatal "KWin's XWayland did not come up"
+    fi
+    # The portal asks KWin's screenshot effect, which comes with the compositor.
+    e2e_wait_for 10 wl__kwin_has_screenshots || e2e_fatal "KWin offers no screenshots (org.kde.KWin.ScreenShot2)"
+    dbus-update-activation-environment WAYLAND_DISPLAY DISPLAY || e2e_fatal "cannot hand the displays to the bus"
+    wl__read_root || e2e_fatal "cannot read XWayland's root"
+    e2e_log "KWin on $WAYLAND_DISPLAY ($WL_OUTPUTS outputs), XWayland on $DISPLAY (${WL_ROOT_W}x$WL_ROOT_H)"
+    wl_show_picture coord
+}
+
+wl__kwin_has_screenshots()
+{
+    timeout 5 dbus-send --session --print-reply --dest=org.kde.KWin /org/kde/KWin/ScreenShot2 \
+        org.freedesktop.DBus.Properties.Get string:org.kde.KWin.ScreenShot2 string:Version >/dev/null 2>&1
+}
+
+# --- GNOME Shell ----------------------------------------------------------------------------
+
+wl__start_gnome()
+{
+    command -v gnome-shell >/dev/null || e2e_skip "gnome-shell is not installed"
+    command -v gdbus >/dev/null || e2e_fatal "gdbus is not installed"
+    [[ -f $WL_PORTAL_FILES/gnome.portal ]] || e2e_fatal "the GNOME portal backend is not installed"
+    # The shell needs a system bus; a private one of its own does.
+    wl__bus_config system "$XDG_RUNTIME_DIR/system-bus" /nonexistent >"$WL_TMP/system-bus.conf"
+    env DAPPLEWICK_E2E_DESKTOP="$WL_TMP" dbus-daemon --nofork --config-file="$WL_TMP/system-bus.conf" \
+        >>"$WL_TMP/bus.log" 2>&1 &
+    WL_SYSTEM_BUS_PID=$!
+    e2e_wait_for 10 test -S "$XDG_RUNTIME_DIR/system-bus" || e2e_fatal "the system bus did not start"
+    wl_start_bus portal
+    export WAYLAND_DISPLAY=wayland-dapplewick-$$
+    local monitors=() i
+    for ((i = 0; i < WL_OUTPUTS; i++)); do
+        monitors+=(--virtual-monitor "${WL_OUTPUT_W}x$WL_OUTPUT_H")
+    done
+    env DAPPLEWICK_E2E_DESKTOP="$WL_TMP" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/system-bus" \
+        XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland \
+        gnome-shell --headless "${monitors[@]}" --wayland --wayland-display "$WAYLAND_DISPLAY" \
+        >"$WL_TMP/compositor.log" 2>&1 &
+    WL_COMPOSITOR_PID=$!
+    if ! wl__wait_compositor_x "$WL_COMPOSITOR_PID"; then
+        tail -n 10 "$WL_TMP/compositor.log" | sed 's/^/  gnome-shell: /' >&2
+        kill -0 "$WL_COMPOSITOR_PID" 2>/dev/null || e2e_skip "GNOME Shell could not start a headless desktop here"
+        e2e_fatal "GNOME Shell's XWayland did not come up"
+    fi
+    dbus-update-activation-environment WAYLAND_DISPLAY DISPLAY XAUTHORITY || e2e_fatal "cannot hand the displays to the bus"
+    # The shell starts in its overview; the desktop is what the user works on.
+    e2e_wait_for 10 wl__gnome_leave_overview || e2e_fatal "GNOME Shell did not leave its overview"
+    wl__read_root || e2e_fatal "cannot read XWayland's root"
+    e2e_log "GNOME Shell on $WAYLAND_DISPLAY ($WL_OUTPUTS outputs), XWayland on $DISPLAY (${WL_ROOT_W}x$WL_ROOT_H)"
+    wl_show_picture coord
+}
+
+wl__gnome_leave_overview()
+{
+    timeout 5 gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m org.freedesktop.DBus.Properties.Set \
+        org.gnome.Shell OverviewActive '<false>' >/dev/null 2>&1 \
+        && [[ $(timeout 5 gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell \
+            -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive 2>/dev/null) == '(<false>,)' ]]
+}
+
+# wl_gnome_permission yes|no|forget: the answer to the shell's question "Allow Applications to
+# Take Screenshots?" as the permission store keeps it for every unsandboxed program (app id
+# ""), or no answer at all, so the question comes.
+wl_gnome_permission()
+{
+    local store=(-d org.freedesktop.impl.portal.PermissionStore -o /org/freedesktop/impl/portal/PermissionStore)
+    if [[ $1 == forget ]]; then
+        timeout 10 gdbus call --session "${store[@]}" -m org.freedesktop.impl.portal.PermissionStore.DeletePermission \
+            screenshot screenshot '' >/dev/null 2>&1
+        return 0
+    fi
+    timeout 10 gdbus call --session "${store[@]}" -m org.freedesktop.impl.portal.PermissionStore.SetPermission \
+        screenshot true screenshot '' "['$1']" >/dev/null || e2e_fatal "cannot store the screenshot permission"
+}
+
+# --- the picture on the screen --------------------------------------------------------------
+
+# wl_show_picture coord | COLOUR: every output shows the coordinate picture (pixel (x, y) of the
+# virtual screen as e2e_coord_hex tells) or one solid colour (#RRGGBB); returns once the old one
+# has gone and the new one is on the screen (sway: read back through grim; elsewhere the
+# picture's client says so, and the tests check the portal's picture before they pick).
+wl_show_picture()
+{
+    local old=$WL_PICTURE_PID
+    if [[ $WL_DESKTOP == gnome ]]; then
+        # A native full-screen window on each output, painted by Qt on its wayland platform.
+        : >"$WL_TMP/picture.out"
+        env DAPPLEWICK_E2E_DESKTOP="$WL_TMP" QT_QPA_PLATFORM=wayland QT_WAYLAND_DISABLE_WINDOWDECORATION=1 \
+            "$WL_PROBE" show "$1" >"$WL_TMP/picture.out" 2>>"$WL_TMP/picture.log" &
+        WL_PICTURE_PID=$!
+        e2e_wait_for 10 grep -qx shown "$WL_TMP/picture.out" || e2e_fatal "the picture $1 did not show"
+    else
+        local args=() i
+        if [[ $1 == coord ]]; then
+            for ((i = 0; i < WL_OUTPUTS; i++)); do
+                local picture=$WL_TMP/coord-$i.png
+                [[ -s $picture ]] || timeout 20 "$E2E_PIXEL" coord-png "$WL_OUTPUT_W" "$WL_OUTPUT_H" "$picture" \
+                    $((i * WL_OUTPUT_W)) 0 || e2e_fatal "cannot make the coordinate picture"
+                args+=(-o "$(wl__output_name "$i")" -c "$WL_BG_COLOUR" -i "$picture" -m center)
+            done
+        else
+            args=(-o '*' -c "$1")
+        fi
+        env DAPPLEWICK_E2E_DESKTOP="$WL_TMP" swaybg "${args[@]}" >>"$WL_TMP/picture.log" 2>&1 &
+        WL_PICTURE_PID=$!
+    fi
+    # Two pictures would stack in no promised order: the old one goes as the new one is there.
+    [[ -z $old ]] || e2e_stop_pid "$old"
+    [[ $WL_DESKTOP == sway ]] || return 0
+    # The picture's first and last pixels at the output's corners: all of it is there, unmoved.
+    # (grim reads the last device pixel of a logical one.)
+    local scale=$((WL_OUTPUT_W / WL_ROOT_W)) first last
+    if [[ $1 == coord ]]; then
+        first=$(e2e_coord_hex $((scale - 1)) $((scale - 1)))
+        last=$(e2e_coord_hex $((WL_OUTPUT_W - 1)) $((WL_OUTPUT_H - 1)))
+    else
+        first=${1^^} last=${1^^}
+    fi
+    e2e_wait_for 10 wl__screen_is $((WL_ROOT_W - 1)) $((WL_ROOT_H - 1)) "$last" \
+        || e2e_fatal "the background did not show $1: the far corner is $(wl_screen_hex $((WL_ROOT_W - 1)) $((WL_ROOT_H - 1))), not $last"
+    wl__screen_is 0 0 "$first" || e2e_fatal "the background $1 is not in place: (0,0) shows $(wl_screen_hex 0 0), not $first"
+}
+
+wl__output_name()
+{
+    case $WL_DESKTOP in
+    sway) echo "HEADLESS-$(($1 + 1))" ;;
+    kwin) echo "Virtual-$1" ;;
     esac
-    cat >"$conf" <<EOF
+}
+
+# wl_set_background COLOUR: the picture turns to one colour without waiting to see it (the
+# overlay's test of a frozen picture watches what happens meanwhile).
+wl_set_background()
+{
+    local old=$WL_PICTURE_PID
+    env DAPPLEWICK_E2E_DESKTOP="$WL_TMP" swaybg -o '*' -c "$1" >>"$WL_TMP/picture.log" 2>&1 &
+    WL_PICTURE_PID=$!
+    [[ -z $old ]] || e2e_stop_pid "$old"
+}
+
+# --- the session bus ------------------------------------------------------------------------
+
+# wl__bus_config TYPE SOCKET SERVICES: a bus configuration that lets every client do anything.
+wl__bus_config()
+{
+    cat <<EOF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
-  <type>session</type>
-  <listen>unix:path=$XDG_RUNTIME_DIR/bus-$kind</listen>
+  <type>$1</type>
+  <listen>unix:path=$2</listen>
   <auth>EXTERNAL</auth>
-  <servicedir>$services</servicedir>
+  <servicedir>$3</servicedir>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -346,10 +523,34 @@ wl_start_bus()
   </policy>
 </busconfig>
 EOF
+}
+
+# wl_start_bus portal | no-screenshot | empty: a private session bus, exported as
+# DBUS_SESSION_BUS_ADDRESS. On "portal" D-Bus activates xdg-desktop-portal with this desktop's
+# backends (and no other installed one); on "no-screenshot" the portal finds only the gtk
+# backend, so it has no Screenshot; "empty" can activate nothing at all. Activated services
+# get the bus's environment, which is the desktop's.
+wl_start_bus()
+{
+    [[ -z $WL_BUS_PID ]] || wl_stop_bus
+    local kind=$1 conf=$WL_TMP/bus-$1.conf portals=$WL_TMP/portals-$1 services=/usr/share/dbus-1/services backend
+    rm -rf -- "$portals"
+    mkdir -p "$portals"
+    case $kind in
+    portal)
+        for backend in "${WL_BACKENDS[@]}"; do
+            cp -- "$WL_PORTAL_FILES/$backend.portal" "$portals/" || e2e_fatal "no $backend portal backend"
+        done
+        ;;
+    no-screenshot) cp -- "$WL_PORTAL_FILES/gtk.portal" "$portals/" ;;
+    empty) services=$WL_TMP/no-services && mkdir -p "$services" ;;
+    *) e2e_fatal "wl_start_bus: unknown kind '$kind'" ;;
+    esac
+    wl__bus_config session "$XDG_RUNTIME_DIR/bus-$kind" "$services" >"$conf"
     local addr=$WL_TMP/bus-$kind.address
     : >"$addr"
     # NO_AT_BRIDGE: the gtk backend would start an accessibility bus of its own otherwise.
-    env DAPPLEWICK_E2E_DESKTOP="$WL_TMP/bus" XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland \
+    env DAPPLEWICK_E2E_DESKTOP="$WL_TMP/bus" XDG_CURRENT_DESKTOP="$WL_CURRENT_DESKTOP" XDG_SESSION_TYPE=wayland \
         XDG_DESKTOP_PORTAL_DIR="$portals" NO_AT_BRIDGE=1 \
         dbus-daemon --nofork --config-file="$conf" --print-address=3 3>"$addr" >>"$WL_TMP/bus.log" 2>&1 &
     WL_BUS_PID=$!
@@ -362,195 +563,184 @@ EOF
 # wl_probe ARG...: the probe on this desktop (see e2e_wayland_probe's usage).
 wl_probe() { timeout 30 "$WL_PROBE" "$@"; }
 
+# wl_check_portal_picture X,Y...: a bare portal call answers with the coordinate picture at
+# those points (the desktop checked before the program is blamed); its file is removed.
+wl_check_portal_picture()
+{
+    local shot want=() point uri
+    for point in "$@"; do
+        want+=("$(e2e_coord_hex "${point%,*}" "${point#*,}")")
+    done
+    shot=$(wl_probe screenshot "$@") || e2e_fatal "a bare portal Screenshot call failed: $shot"
+    uri=$(awk '/^uri / { print $2 }' <<<"$shot")
+    [[ $uri == file://* ]] && rm -f -- "${uri#file://}"
+    e2e_log "bare portal call: $(grep answer_ms <<<"$shot")"
+    [[ $(grep '^#' <<<"$shot" | tr '\n' ' ') == "${want[*]} " ]] \
+        || e2e_fatal "the portal's picture is not the coordinate picture: $shot"
+}
+
 # --- the program ----------------------------------------------------------------------------
 
 # wl_launch_app: a copy of the program in a fresh folder (so each start is a first start),
 # started there as a user would from this desktop: a Wayland session with XWayland, this bus,
-# no platform chosen for Qt. Waits for its window on XWayland; sets WL_PID and WL_WID.
+# no platform chosen for Qt. Waits for its window on XWayland; sets E2E_PID and E2E_WID.
 wl_launch_app()
 {
     WL_APP_RUNS=$((WL_APP_RUNS + 1))
-    WL_APPDIR=$WL_TMP/app-$WL_APP_RUNS
-    mkdir -p "$WL_APPDIR"
-    cp -- "$WL_EXE" "$WL_APPDIR/" || e2e_fatal "cannot copy $WL_EXE"
-    WL_APPLOG=$WL_TMP/app-$WL_APP_RUNS.log
-    (cd "$WL_APPDIR" && exec env XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway "./$(basename "$WL_EXE")") \
-        >"$WL_APPLOG" 2>&1 &
-    WL_PID=$!
-    WL_WID=
+    E2E_APPDIR=$WL_TMP/app-$WL_APP_RUNS
+    mkdir -p "$E2E_APPDIR"
+    cp -- "$WL_EXE" "$E2E_APPDIR/" || e2e_fatal "cannot copy $WL_EXE"
+    E2E_APPLOG=$WL_TMP/app-$WL_APP_RUNS.log
+    (cd "$E2E_APPDIR" && exec env XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP="$WL_CURRENT_DESKTOP" \
+        "./$(basename "$WL_EXE")") >"$E2E_APPLOG" 2>&1 &
+    E2E_PID=$!
+    E2E_WID=
     local deadline=$((SECONDS + E2E_TIMEOUT)) wid
     while :; do
-        kill -0 "$WL_PID" 2>/dev/null || e2e_fatal "the program exited before its window showed"
-        wid=$(timeout 10 xdotool search --onlyvisible --pid "$WL_PID" 2>/dev/null | head -n1)
+        kill -0 "$E2E_PID" 2>/dev/null || e2e_fatal "the program exited before its window showed"
+        wid=$(e2e_app_windows | head -n1)
         [[ -n $wid ]] && break
-        if wl__native_wayland; then
-            e2e_fatal "the program's window is a native Wayland one (Qt's wayland platform), not on XWayland"
-        fi
-        ((SECONDS < deadline)) || e2e_fatal "no window on XWayland within ${E2E_TIMEOUT}s"
+        ((SECONDS < deadline)) || e2e_fatal "no window on XWayland within ${E2E_TIMEOUT}s (a native Wayland one?)"
         sleep 0.05
     done
-    WL_WID=$wid
-    # Managed: sway's window manager has taken it (WM_STATE) and placed it.
-    e2e_wait_for "$E2E_TIMEOUT" wl__managed || e2e_fatal "sway did not take the window"
-    e2e_log "window $WL_WID of pid $WL_PID: '$(wl_window_name "$WL_WID")' at $(wl_geometry)"
+    E2E_WID=$wid
+    # Managed: the window manager has taken it (WM_STATE) and placed it.
+    e2e_wait_for "$E2E_TIMEOUT" wl__managed || e2e_fatal "the desktop did not take the window"
+    e2e_log "window $E2E_WID of pid $E2E_PID: '$(e2e_window_name "$E2E_WID")' at $(e2e_geometry)"
 }
 
-wl__managed() { timeout 10 xprop -id "$WL_WID" WM_STATE 2>/dev/null | grep -q 'Normal'; }
+wl__managed() { timeout 10 xprop -id "$E2E_WID" WM_STATE 2>/dev/null | grep -q 'Normal'; }
 
-# wl__native_wayland: true when sway holds a window of the program that is no XWayland one.
-wl__native_wayland()
-{
-    timeout 10 swaymsg -t get_tree 2>/dev/null \
-        | awk -v pid="\"pid\": $WL_PID," 'index($0, pid) { mine = 1 } mine && /"shell":/ { print; exit }' \
-        | grep -q xdg_shell
-}
-
-# wl_place_app X Y: moves the floating window as a user would drag it (sway centres it and
-# ignores what the program asks for), then waits until XWayland has it there.
+# wl_place_app X Y: moves the window as a user would drag it (sway centres floating windows and
+# ignores what a program asks for; KWin and mutter take an X client's move, for its frame),
+# then waits until XWayland has it there (under a frame's title bar, elsewhere).
 wl_place_app()
 {
-    timeout 10 swaymsg "[pid=$WL_PID] move absolute position $1 $2" >/dev/null || e2e_fatal "sway did not move the window"
-    e2e_wait_for 5 wl__at "$1" "$2" || e2e_fatal "the window is at $(wl_geometry), not at $1,$2"
-}
-
-wl__at() { [[ $(wl_geometry) == "$1 $2 "* ]]; }
-
-# wl_close_app [SECONDS]: asks the window to close as sway's close would and waits for the
-# program to end; its exit status is left in WL_EXIT_STATUS. False if it did not end in time
-# (it is killed then). Call it directly, not in $(...), or the status is lost.
-wl_close_app()
-{
-    [[ -n $WL_PID ]] || return 1
-    [[ -n $WL_WID ]] && timeout 10 "$WL_PIXEL" close "$WL_WID" >/dev/null
-    WL_EXIT_STATUS=
-    if ! e2e__wait_exit "$WL_PID" "${1:-$E2E_TIMEOUT}"; then
-        e2e_log "the program did not end within ${1:-$E2E_TIMEOUT}s after close"
-        wl_stop_app_hard
-        return 1
+    if [[ $WL_DESKTOP == sway ]]; then
+        timeout 10 swaymsg "[pid=$E2E_PID] move absolute position $1 $2" >/dev/null || e2e_fatal "sway did not move the window"
+        e2e_wait_for 5 wl__at "$1" "$2" || e2e_fatal "the window is at $(e2e_geometry), not at $1,$2"
+    else
+        timeout 10 xdotool windowmove "$E2E_WID" "$1" "$2" >/dev/null || e2e_fatal "the window could not be moved"
+        e2e_wait_for 5 wl__near "$1" "$2" || e2e_fatal "the window is at $(e2e_geometry), not near $1,$2"
     fi
-    WL_EXIT_STATUS=0
-    wait "$WL_PID" 2>/dev/null || WL_EXIT_STATUS=$?
-    WL_PID='' WL_WID=''
-    return 0
 }
 
-# --- reading and driving the program's windows on XWayland ----------------------------------
-
-wl_window_name() { timeout 10 xdotool getwindowname "${1:-$WL_WID}" 2>/dev/null; }
-
-# wl_geometry [WID]: "X Y W H" of the window, X and Y on the root.
-wl_geometry()
-{
-    timeout 10 xwininfo -id "${1:-$WL_WID}" 2>/dev/null \
-        | awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
-               /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { if (w) print x, y, w, h }'
-}
-
-# wl_app_windows: the program's viewable windows, one id a line.
-wl_app_windows() { timeout 10 xdotool search --onlyvisible --pid "$WL_PID" 2>/dev/null; }
-
-# wl_area_point X Y: root position of a point of the client area below the menu bar, which is
-# the bottom WL_AREA_HEIGHT pixels of the window.
-wl_area_point()
+wl__at() { [[ $(e2e_geometry) == "$1 $2 "* ]]; }
+wl__near()
 {
     local x y w h
-    read -r x y w h < <(wl_geometry) || return 1
-    echo "$((x + $1)) $((y + h - WL_AREA_HEIGHT + $2))"
+    read -r x y w h < <(e2e_geometry) && ((x >= $1 - 20 && x <= $1 + 20 && y >= $2 && y <= $2 + 60))
 }
 
-# wl_area_hex X Y: what the screen shows at a point of the client area.
+# wl_place_app_top_right: the window out of the way of the points picked, its place read back
+# into APP_X APP_Y APP_W APP_H.
+wl_place_app_top_right()
+{
+    local x y w h
+    read -r x y w h < <(e2e_geometry)
+    wl_place_app $((WL_ROOT_W - w - 20)) 60
+    read -r APP_X APP_Y APP_W APP_H < <(e2e_geometry)
+}
+
+# wl_clear_of_app X Y: the point is not on the program's window (which the picture shows too).
+wl_clear_of_app()
+{
+    ((!($1 >= APP_X && $1 < APP_X + APP_W && $2 >= APP_Y && $2 < APP_Y + APP_H))) \
+        || e2e_fatal "($1,$2) lies under the program's window at $APP_X,$APP_Y ${APP_W}x$APP_H"
+}
+
+# wl_window_hex WID X Y: "#RRGGBB" that an X window of the program holds at a point of its own.
+wl_window_hex() { wl_probe window-hex "$1" "$2,$3"; }
+
+# wl_area_hex X Y: what the main window shows at a point of the client area.
 wl_area_hex()
 {
-    local px py
-    read -r px py < <(wl_area_point "$1" "$2") || return 1
-    wl_screen_hex "$px" "$py"
+    local x y w h
+    read -r x y w h < <(e2e_geometry) || return 1
+    wl_window_hex "$E2E_WID" "$1" $((h - E2E_AREA_HEIGHT + $2))
 }
-
-# wl_move X Y: puts the pointer on a root point and waits until the server has it there.
-wl_move()
-{
-    timeout 10 xdotool mousemove "$1" "$2" >/dev/null || return 1
-    e2e_wait_for 5 wl__pointer_at "$1" "$2"
-}
-
-wl__pointer_at() { [[ $(timeout 10 xdotool getmouselocation 2>/dev/null) == "x:$1 y:$2 "* ]]; }
-
-# wl_click X Y [BUTTON]: a click at a root point.
-wl_click()
-{
-    wl_move "$1" "$2" || return 1
-    timeout 10 xdotool click "${3:-1}" >/dev/null
-}
-
-wl_click_area()
-{
-    local px py
-    read -r px py < <(wl_area_point "$1" "$2") || return 1
-    wl_click "$px" "$py" "${3:-1}"
-}
-
-# wl_key KEY...: xdotool key names to whatever has the keyboard focus (or the grab).
-wl_key() { timeout 20 xdotool key --clearmodifiers --delay 50 "$@" >/dev/null; }
-
-# wl_activate [WID]: keyboard focus to a window of the program, through sway.
-wl_activate()
-{
-    local wid=${1:-$WL_WID}
-    timeout 10 xdotool windowactivate "$wid" >/dev/null 2>&1
-    e2e_wait_for 5 wl__active "$wid"
-}
-
-wl__active() { [[ $(timeout 10 xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
-
-# wl_clipboard: the clipboard's text on XWayland, empty when nobody owns it.
-wl_clipboard() { timeout 10 xclip -o -selection clipboard 2>/dev/null; }
-
-# wl_wait_clipboard TEXT [SECONDS]: waits for the clipboard to hold TEXT; prints the last text.
-wl_wait_clipboard() { e2e_wait_output "$1" "${2:-5}" wl_clipboard; }
 
 # wl_wait_area_hex X Y HEX [SECONDS]: waits for the client area to show HEX at a point; prints
 # the last value seen.
 wl_wait_area_hex() { e2e_wait_output "$3" "${4:-5}" wl_area_hex "$1" "$2"; }
 
-# --- the capture command and what it shows --------------------------------------------------
+# --- the pick -------------------------------------------------------------------------------
 
-# wl_capture_command button | menu: the capture command as a user gives it, through the
-# toolbar's pipette (its first button, after an 8-pixel gap) or the menu: 編集(&E), which
-# opens with its first item, 画面上の色を取得, highlighted, then Return. (Its access key C is
-# ｺﾋﾟｰ's too, and Qt only moves the highlight between items that share one.) Returns once the
-# command is given, not once it has done anything.
-wl_capture_command()
+# wl_start_capture HOW WHAT: the command, then the overlay; a failure of WHAT when none shows.
+wl_start_capture()
 {
-    case $1 in
-    button) wl_click_area "${PIPETTE[@]}" ;;
-    menu)
-        local before
-        wl_activate || e2e_log "the main window did not get the keyboard focus"
-        before=$(wl_app_windows | wc -l)
-        wl_key alt+e
-        e2e_wait_for 5 wl__more_windows "$before" || e2e_log "no menu popup after alt+e"
-        wl_key Return
-        ;;
-    *) e2e_fatal "wl_capture_command: unknown way '$1'" ;;
-    esac
+    e2e_capture_command "$1"
+    e2e_wait_for 10 e2e_find_overlay && return 0
+    ((++E2E_FAILURES))
+    e2e_log "FAIL: $2: no overlay covered the screen after the capture command ($1)"
+    return 1
 }
 
-wl__more_windows() { (($(wl_app_windows | wc -l) > $1)); }
+# wl_click_overlay X Y BUTTON: a press on the overlay, which closes it.
+wl_click_overlay()
+{
+    e2e_click "$1" "$2" "$3"
+    e2e_expect e2e_wait_for 5 e2e_overlay_gone
+}
 
-# wl_find_overlay: the program's viewable window that covers the whole root, in WL_OVERLAY.
-WL_OVERLAY=
-wl_find_overlay()
+wl_window_colour() { wl_wait_area_hex "${BG_LEFT[@]}" "$1" 3; }
+
+# wl_expect_picked HEX WHAT: the window and, auto-copy being on at a first start, the clipboard
+# (set with the colour, so by then it has had its time).
+wl_expect_picked()
+{
+    e2e_expect_eq "$1" "$(wl_window_colour "$1")" "$2: window"
+    e2e_expect_eq "$1" "$(e2e_wait_clipboard "$1" 1)" "$2: clipboard"
+}
+
+# wl_expect_pick HOW X Y: the capture command given HOW (button | menu), the overlay showing
+# the picture's pixel at the point, a left click there, and that pixel in window and clipboard.
+wl_expect_pick()
+{
+    local how=$1 x=$2 y=$3 hex
+    wl_clear_of_app "$x" "$y"
+    hex=$(e2e_coord_hex "$x" "$y")
+    wl_start_capture "$how" "($x,$y) by $how" || return 1
+    # (Mapped is not yet painted.)
+    e2e_expect_eq "$hex" "$(e2e_wait_output "$hex" 5 wl_window_hex "$E2E_OVERLAY" "$x" "$y")" \
+        "($x,$y) by $how: the overlay shows the picture"
+    wl_click_overlay "$x" "$y" 1
+    wl_expect_picked "$hex" "($x,$y) by $how"
+}
+
+# wl_find_box: the program's box of the capture command (its caption 画面上の色を取得), left in
+# WL_BOX; false while there is none.
+WL_BOX_TITLE='画面上の色を取得'
+WL_BOX=
+wl_find_box()
 {
     local wid
-    WL_OVERLAY=
-    for wid in $(wl_app_windows); do
-        [[ $wid == "$WL_WID" ]] && continue
-        if [[ $(wl_geometry "$wid") == "0 0 $WL_ROOT_W $WL_ROOT_H" ]]; then
-            WL_OVERLAY=$wid
+    WL_BOX=
+    for wid in $(timeout 10 xdotool search --onlyvisible --name "^$WL_BOX_TITLE\$" 2>/dev/null); do
+        if [[ $(timeout 10 xdotool getwindowpid "$wid" 2>/dev/null) == "$E2E_PID" ]]; then
+            WL_BOX=$wid
             return 0
         fi
     done
     return 1
 }
+wl_box_gone() { ! wl_find_box; }
+wl_box_or_overlay() { wl_find_box || e2e_find_overlay; }
+wl_overlay_state() { e2e_find_overlay && echo "overlay $E2E_OVERLAY" || echo "no overlay"; }
 
-wl_overlay_gone() { ! timeout 10 xwininfo -id "$WL_OVERLAY" 2>/dev/null | grep -q 'IsViewable'; }
+# wl_expect_box WHAT: the capture command has ended in its box and nothing covers the screen;
+# the box is answered (Return) and gone.
+wl_expect_box()
+{
+    # Whichever comes first: an overlay ends the wait as a box does, a failure at once.
+    if ! e2e_wait_for 15 wl_box_or_overlay || ! wl_find_box; then
+        ((++E2E_FAILURES))
+        e2e_log "FAIL: $1: no box titled $WL_BOX_TITLE ($(wl_overlay_state))"
+        ! e2e_find_overlay || e2e_key Escape
+        return 1
+    fi
+    e2e_expect_eq "no overlay" "$(wl_overlay_state)" "$1: a box, and nothing covers the screen"
+    e2e_wait_for 5 e2e__active "$WL_BOX" || e2e_activate "$WL_BOX"
+    e2e_key Return
+    e2e_expect e2e_wait_for 5 wl_box_gone
+}

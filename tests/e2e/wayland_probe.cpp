@@ -15,15 +15,40 @@
 //       SINCE_NS (nanoseconds of the real-time clock, as date +%s%N prints them), and "looks N",
 //       the rounds it took (1: it was there at the first look, so T is only an upper bound).
 //       Exit 0 seen, 4 not within TIMEOUT_MS.
+//   e2e_wayland_probe window-hex WINDOW X,Y ...
+//       Prints "#RRGGBB" of each point of an X window (its own coordinates), as the window
+//       holds it, whatever the compositor shows; "none" where it cannot be read. Exit 0, 3 no
+//       display.
+//   e2e_wayland_probe show coord|#RRGGBB
+//       A native Wayland client (Qt's wayland platform): one full-screen window on every
+//       output, showing the coordinate picture of the whole desktop (pixel (x, y) of the
+//       virtual screen as e2e_coord_hex tells) or one colour. Prints "shown" once every
+//       window is exposed; runs until it is ended.
+//   e2e_wayland_probe silent-portal
+//       Owns org.freedesktop.portal.Desktop on the session bus with a Screenshot that accepts
+//       every call and never answers it. Prints "requested PATH" for each call and "closed
+//       PATH" when the caller closes that request (org.freedesktop.portal.Request.Close);
+//       runs until it is ended.
+//   e2e_wayland_probe gnome-keys KEYSYM ...
+//       Presses and releases each key (an X keysym, 0xff0d is Return) through mutter's remote
+//       desktop (org.gnome.Mutter.RemoteDesktop), which reaches the shell's own dialogs where
+//       XTEST does not. Exit 0, 3 no remote desktop session.
 //   Exit 2: usage.
 
-#include <QCoreApplication>
+#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QElapsedTimer>
+#include <QExposeEvent>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
@@ -32,8 +57,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,8 +71,18 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: e2e_wayland_probe screenshot [X,Y ...]\n"
-                 "       e2e_wayland_probe wait-overlay SINCE_NS TIMEOUT_MS X,Y=#RRGGBB ...\n");
+                 "       e2e_wayland_probe wait-overlay SINCE_NS TIMEOUT_MS X,Y=#RRGGBB ...\n"
+                 "       e2e_wayland_probe window-hex WINDOW X,Y ...\n"
+                 "       e2e_wayland_probe show coord|#RRGGBB\n"
+                 "       e2e_wayland_probe silent-portal\n"
+                 "       e2e_wayland_probe gnome-keys KEYSYM ...\n");
     return 2;
+}
+
+// The coordinate picture's colour of a pixel of the desktop, as e2e_pixel draws it.
+QRgb coordColour(int x, int y)
+{
+    return qRgb(x & 0xFF, y & 0xFF, ((x >> 8) & 0x0F) | ((y >> 8) & 0x0F) << 4);
 }
 
 // --- screenshot -------------------------------------------------------------------------------
@@ -270,20 +307,244 @@ int waitOverlay(const QStringList &args)
     return status;
 }
 
+int windowHex(const QStringList &args)
+{
+    bool ok = false;
+    const xcb_window_t window = args.value(0).toUInt(&ok, 0);
+    if (!ok || args.size() < 2)
+        return usage();
+    xcb_connection_t *conn = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(conn)) {
+        std::printf("error cannot open the display\n");
+        xcb_disconnect(conn);
+        return 3;
+    }
+    for (const QString &point : args.mid(1)) {
+        const QStringList xy = point.split(QLatin1Char(','));
+        const long rgb = windowPixel(conn, window, xy.value(0).toInt(), xy.value(1).toInt());
+        if (rgb < 0)
+            std::printf("none\n");
+        else
+            std::printf("#%06lX\n", rgb);
+    }
+    xcb_disconnect(conn);
+    return 0;
+}
+
+// --- show -------------------------------------------------------------------------------------
+
+// One output's share of the picture, drawn one to one in its device pixels.
+class PictureWindow : public QRasterWindow
+{
+public:
+    PictureWindow(QScreen *screen, QRgb colour, bool coord)
+    {
+        setScreen(screen);
+        setGeometry(screen->geometry());
+        const qreal ratio = screen->devicePixelRatio();
+        const QRect device(screen->geometry().topLeft() * ratio, screen->geometry().size() * ratio);
+        m_picture = QImage(device.size(), QImage::Format_RGB32);
+        for (int y = 0; y < device.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(m_picture.scanLine(y));
+            for (int x = 0; x < device.width(); ++x)
+                line[x] = coord ? coordColour(device.x() + x, device.y() + y) : colour;
+        }
+        m_picture.setDevicePixelRatio(ratio);
+    }
+
+    bool exposedOnce = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(QPointF(0, 0), m_picture); }
+    void exposeEvent(QExposeEvent *event) override
+    {
+        QRasterWindow::exposeEvent(event);
+        if (isExposed() && !std::exchange(exposedOnce, true))
+            announce();
+    }
+
+private:
+    void announce();
+    QImage m_picture;
+};
+
+std::vector<std::unique_ptr<PictureWindow>> pictureWindows;
+
+void PictureWindow::announce()
+{
+    for (const auto &window : pictureWindows) {
+        if (!window->exposedOnce)
+            return;
+    }
+    std::printf("shown\n");
+    std::fflush(stdout);
+}
+
+int show(QGuiApplication &app, const QStringList &args)
+{
+    const QString what = args.value(0);
+    bool ok = what == QLatin1String("coord");
+    QRgb colour = 0;
+    if (!ok && what.size() == 7 && what.startsWith(QLatin1Char('#')))
+        colour = what.mid(1).toUInt(&ok, 16);
+    if (!ok)
+        return usage();
+    for (QScreen *screen : QGuiApplication::screens()) {
+        pictureWindows.push_back(
+            std::make_unique<PictureWindow>(screen, colour, what == QLatin1String("coord")));
+        pictureWindows.back()->showFullScreen();
+    }
+    const int status = app.exec();
+    pictureWindows.clear();
+    return status;
+}
+
+// --- silent-portal ----------------------------------------------------------------------------
+
+// A request that is never answered; its Close is reported.
+class SilentRequest : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Request")
+public:
+    SilentRequest(QObject *parent, QString path)
+        : QDBusAbstractAdaptor(parent)
+        , m_path(std::move(path))
+    {
+    }
+
+public Q_SLOTS:
+    void Close()
+    {
+        std::printf("closed %s\n", qPrintable(m_path));
+        std::fflush(stdout);
+        QDBusConnection::sessionBus().unregisterObject(m_path);
+        parent()->deleteLater();
+    }
+
+Q_SIGNALS:
+    void Response(uint response, const QVariantMap &results);
+
+private:
+    QString m_path;
+};
+
+class SilentScreenshot : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
+    Q_PROPERTY(uint version READ version)
+public:
+    explicit SilentScreenshot(QObject *parent)
+        : QDBusAbstractAdaptor(parent)
+    {
+    }
+    uint version() const { return 2; }
+
+public Q_SLOTS:
+    QDBusObjectPath Screenshot(const QString &, const QVariantMap &options,
+                               const QDBusMessage &call)
+    {
+        QString sender = call.service().mid(1);
+        sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+        const QString path
+            = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                  .arg(sender, options.value(QStringLiteral("handle_token")).toString());
+        auto *request = new QObject(this);
+        new SilentRequest(request, path);
+        QDBusConnection::sessionBus().registerObject(path, request);
+        std::printf("requested %s\n", qPrintable(path));
+        std::fflush(stdout);
+        return QDBusObjectPath(path);
+    }
+};
+
+int silentPortal(QCoreApplication &app)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QObject desktop;
+    new SilentScreenshot(&desktop);
+    if (!bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &desktop)
+        || !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
+        std::printf("error cannot own the portal's name\n");
+        return 3;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return app.exec();
+}
+
+// --- gnome-keys -------------------------------------------------------------------------------
+
+int gnomeKeys(const QStringList &args)
+{
+    std::vector<uint> keysyms;
+    for (const QString &arg : args) {
+        bool ok = false;
+        keysyms.push_back(arg.toUInt(&ok, 0));
+        if (!ok)
+            return usage();
+    }
+    if (keysyms.empty())
+        return usage();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString service = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
+    const QDBusMessage created = bus.call(
+        QDBusMessage::createMethodCall(service, QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
+                                       service, QStringLiteral("CreateSession")));
+    const QString session = created.arguments().value(0).value<QDBusObjectPath>().path();
+    if (created.type() != QDBusMessage::ReplyMessage || session.isEmpty()) {
+        std::printf("error %s\n", qPrintable(created.errorMessage()));
+        return 3;
+    }
+    // The session lives as long as this connection; every call waits for its answer.
+    const QString interface = service + QStringLiteral(".Session");
+    const auto call = [&](const QString &method, const QVariantList &arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, session, interface, method);
+        message.setArguments(arguments);
+        const QDBusMessage reply = bus.call(message);
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            std::printf("error %s: %s\n", qPrintable(method), qPrintable(reply.errorMessage()));
+        return reply.type() == QDBusMessage::ReplyMessage;
+    };
+    if (!call(QStringLiteral("Start"), {}))
+        return 3;
+    bool ok = true;
+    for (const uint keysym : keysyms) {
+        for (const bool pressed : {true, false})
+            ok = call(QStringLiteral("NotifyKeyboardKeysym"), {keysym, pressed}) && ok;
+    }
+    call(QStringLiteral("Stop"), {});
+    return ok ? 0 : 3;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    const bool gui = argc > 1 && std::strcmp(argv[1], "show") == 0;
+    std::unique_ptr<QCoreApplication> app;
+    if (gui)
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    QStringList args = app->arguments().mid(1);
     const QString command = args.isEmpty() ? QString() : args.takeFirst();
     int status = 2;
     if (command == QLatin1String("wait-overlay")) {
         status = waitOverlay(args);
+    } else if (command == QLatin1String("window-hex")) {
+        status = windowHex(args);
+    } else if (gui) {
+        status = show(*static_cast<QGuiApplication *>(app.get()), args);
+    } else if (command == QLatin1String("gnome-keys")) {
+        status = gnomeKeys(args);
+    } else if (command == QLatin1String("silent-portal")) {
+        status = silentPortal(*app);
     } else if (command == QLatin1String("screenshot")) {
         Screenshot shot(args);
         QTimer::singleShot(0, &shot, &Screenshot::start);
-        status = app.exec();
+        status = app->exec();
     } else {
         return usage();
     }

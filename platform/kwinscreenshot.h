@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/desktopshot.h"
+
+namespace KWin {
+
+// Whether KDE Plasma's compositor offers its own screenshots on the session bus
+// (org.kde.KWin.ScreenShot2).
+bool offersScreenshots();
+
+// The whole workspace (every output) from KWin, as raw pixels through a pipe: no file. KWin
+// gives it only to a program whose installed desktop file lists the interface under
+// X-KDE-DBUS-Restricted-Interfaces and starts this very executable; others are Refused.
+// Waits at most timeoutMs for the call and the pixels.
+DesktopShot captureWorkspace(int timeoutMs);
+
+} // namespace KWin

@@ -1,0 +1,90 @@
+#!/bin/bash
+# shellcheck source-path=SCRIPTDIR disable=SC2054,SC2317  # points are X,Y words; indirect calls
+# The screen pick on GNOME (a headless GNOME Shell 43 with XWayland and two virtual monitors),
+# where the picture comes from the Screenshot portal's GNOME backend, which asks the shell.
+# Both outputs show the coordinate picture of the whole desktop as native windows, so a picked
+# colour tells exactly which pixel was taken.
+#   - The first pick asks the shell's question "Allow Applications to Take Screenshots?",
+#     answered through the shell's dialog as a user would with the keyboard: Deny ends the
+#     pick in a box, and so does every pick after it, without asking again; Allow (once the
+#     answer is forgotten) lets the pick go on, exactly.
+#   - With the permission stored, picks through the pipette and the menu are exact on both
+#     outputs, up to the last pixel.
+#   - Each picture the portal saved is removed once read, and nothing else in its folder.
+# shellcheck source=wayland_lib.sh
+source "$(dirname "$0")/wayland_lib.sh"
+wl_init "$@"
+wl_start_desktop gnome 2
+
+PICTURES=$HOME/Pictures
+mkdir -p "$PICTURES"
+# The user's own pictures, one of them named as the portal names its files: they stay.
+KEEP=("$PICTURES/holiday.png" "$PICTURES/Screenshot-1.png")
+for file in "${KEEP[@]}"; do
+    printf 'not ours\n' >"$file"
+done
+pictures_left() { find "$PICTURES" -mindepth 1 | sort | tr '\n' ' '; }
+KEPT=$(printf '%s\n' "${KEEP[@]}" | sort | tr '\n' ' ')
+
+# The shell's question is asked through the Access backend; the bus shows when it is.
+dbus-monitor --session "interface='org.freedesktop.impl.portal.Access',member='AccessDialog'" \
+    >"$WL_TMP/access.log" 2>&1 &
+MONITOR_PID=$!
+asked() { (($(grep -c 'member=AccessDialog' "$WL_TMP/access.log") >= $1)); }
+
+# --- the question, answered Deny, then Allow, through the dialog ----------------------------
+
+wl_gnome_permission forget
+wl_launch_app
+wl_place_app_top_right
+e2e_expect_eq "#FFFFFF" "$(wl_window_colour '#FFFFFF')" "white at a first start"
+e2e_capture_command button
+e2e_wait_for 10 asked 1 || e2e_fatal "the first pick asked no question"
+e2e_log "the shell asks whether programs may take screenshots"
+# The keys reach the dialog through mutter's remote desktop (XTEST does not); Escape is Deny.
+keys() { wl_probe gnome-keys "$@" >/dev/null || e2e_fatal "the keys did not reach the shell"; }
+keys 0xff1b
+wl_expect_box "Deny"
+e2e_capture_command menu
+wl_expect_box "after Deny"
+e2e_expect_eq "" "$(asked 2 && echo "asked again")" "after Deny: no second question"
+
+wl_gnome_permission forget
+QUESTION=(600 700)
+wl_clear_of_app "${QUESTION[@]}"
+e2e_capture_command button
+e2e_wait_for 10 asked 2 || e2e_fatal "the pick asked no question once the answer was forgotten"
+# Tab to Allow (the dialog opens on Deny), Return; should the dialog not have been up for them
+# yet, once more.
+keys 0xff09 0xff0d
+e2e_wait_for 5 e2e_find_overlay || { keys 0xff09 0xff0d && e2e_wait_for 10 e2e_find_overlay; } \
+    || e2e_fatal "no overlay after Allow"
+hex=$(e2e_coord_hex "${QUESTION[@]}")
+e2e_expect_eq "$hex" "$(e2e_wait_output "$hex" 5 wl_window_hex "$E2E_OVERLAY" "${QUESTION[@]}")" \
+    "after Allow: the overlay shows the picture"
+wl_click_overlay "${QUESTION[@]}" 1
+wl_expect_picked "$hex" "after Allow"
+e2e_expect_eq "$KEPT" "$(pictures_left)" "after Allow: the portal's picture removed, the user's kept"
+e2e_stop_pid "$MONITOR_PID"
+e2e_expect e2e_close_app 10
+e2e_expect_eq 0 "$E2E_EXIT_STATUS" "after Allow: exit status after close"
+
+# --- the permission stored ------------------------------------------------------------------
+
+wl_gnome_permission yes
+# x y on the left output, at its edges, on the right output, at its first and last pixels.
+# (Not at the top middle of the left output: the shell shows its notices there.)
+POINTS=(5,5 1000,500 1919,1079 1920,0 2500,700 3839,1079)
+wl_check_portal_picture "${POINTS[@]}"
+wl_launch_app
+wl_place_app_top_right
+how=menu
+for point in "${POINTS[@]}"; do
+    wl_expect_pick "$how" "${point%,*}" "${point#*,}"
+    [[ $how == button ]] && how=menu || how=button
+done
+e2e_expect_eq "$KEPT" "$(pictures_left)" "the portal's pictures removed, the user's kept"
+
+e2e_expect e2e_close_app 10
+e2e_expect_eq 0 "$E2E_EXIT_STATUS" "exit status after close"
+e2e_done
