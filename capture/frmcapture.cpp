@@ -146,7 +146,7 @@ void frmCapture::Form_Load()
 
     // The picture becomes the background as the window appears; the parts follow over it.
     m_direct = m_frozen->showBehind(this);
-    if (m_direct && !m_surface)
+    if (m_direct && (!m_surface || m_surface->window() != winId()))
         m_surface = OverlaySurface::create(this);
     // What lies beneath the parts, read once: their pictures start from it, so that a part
     // whose edge falls inside a device pixel leaves the rest of that pixel as it was.
@@ -159,6 +159,14 @@ void frmCapture::Form_Load()
     } else {
         update();
     }
+}
+
+void frmCapture::finish()
+{
+    // Hidden, not closed: closing a window gives its native window back, and the overlay's is
+    // made once and kept for the next pick.
+    Form_Unload();
+    hide();
 }
 
 void frmCapture::Form_Unload()
@@ -182,11 +190,15 @@ QRect frmCapture::devicePlace(const QRect &windowPlace) const
     const QPointF topLeft = origin + QPointF(windowPlace.topLeft()) * m_ratio;
     const QPointF bottomRight
         = topLeft + QPointF(windowPlace.width(), windowPlace.height()) * m_ratio;
-    // The small bias keeps an edge that went through a fractional scale on its pixel.
-    const int left = int(std::floor(topLeft.x() + 1e-6));
-    const int top = int(std::floor(topLeft.y() + 1e-6));
-    const int right = int(std::ceil(bottomRight.x() - 1e-6));
-    const int bottom = int(std::ceil(bottomRight.y() - 1e-6));
+    // The device pixels whose centres the place holds (a centre on its left or top edge in,
+    // on its right or bottom edge out): those the window itself fills there.
+    const auto first = [](qreal edge) {
+        return int(std::ceil(edge - 0.5));
+    };
+    const int left = first(topLeft.x());
+    const int top = first(topLeft.y());
+    const int right = first(bottomRight.x());
+    const int bottom = first(bottomRight.y());
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
@@ -352,7 +364,7 @@ void frmCapture::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         pick(devicePosition(event));
-    close();
+    finish();
 }
 
 void frmCapture::keyPressEvent(QKeyEvent *event)
@@ -363,13 +375,13 @@ void frmCapture::keyPressEvent(QKeyEvent *event)
     QPoint move;
     switch (event->key()) {
     case Qt::Key_Escape:
-        close();
+        finish();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
         pick(pointerNow());
-        close();
+        finish();
         return;
     case Qt::Key_Left:
         move = QPoint(-step, 0);
@@ -397,6 +409,7 @@ void frmCapture::keyPressEvent(QKeyEvent *event)
 
 void frmCapture::closeEvent(QCloseEvent *event)
 {
+    // Closed from outside (the program ending while a pick is open).
     Form_Unload();
     event->accept();
 }

@@ -85,6 +85,8 @@ protected:
 private:
     void Form_Load();
     void Form_Unload();
+    // The end of a pick: the close step, the overlay hidden.
+    void finish();
     void ShowPointColor(const QPoint &devicePosition);
     // Where the pointer of this event is, in device pixels of the overlay.
     QPoint devicePosition(const QMouseEvent *event) const;
@@ -96,7 +98,7 @@ private:
     QPoint pointerNow() const;
     QRect monitorAt(const QPoint &devicePosition) const;
 
-    // A place of the main window in device pixels of the overlay, whole pixels covering it.
+    // A place of the main window in device pixels of the overlay: the pixels it fills.
     QRect devicePlace(const QRect &windowPlace) const;
     void drawParts();
     void drawPart(Part &part, const QRect &windowPlace, const QImage &beneath);

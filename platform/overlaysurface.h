@@ -24,6 +24,8 @@ public:
     OverlaySurface(const OverlaySurface &) = delete;
     OverlaySurface &operator=(const OverlaySurface &) = delete;
 
+    // The native window it draws on.
+    quintptr window() const { return m_window; }
     // picture: Format_RGB32 (others are converted), its device pixels one to one.
     void put(const QImage &picture, const QPoint &devicePosition);
     void restore(const QRect &deviceArea);

@@ -108,13 +108,15 @@ QColor swatchColour(const frmCapture *overlay)
     return overlay->PicCapture().fill;
 }
 
-// The device pixels that a logical rectangle of the overlay covers, wholly or in part.
+// The device pixels whose centres a logical rectangle of the overlay holds, a centre on the
+// left or top edge in, on the right or bottom edge out.
 QRect deviceCover(const QRect &logical, qreal ratio)
 {
-    return QRect(
-        QPoint(qFloor(logical.left() * ratio + 1e-6), qFloor(logical.top() * ratio + 1e-6)),
-        QPoint(qCeil((logical.right() + 1) * ratio - 1e-6) - 1,
-               qCeil((logical.bottom() + 1) * ratio - 1e-6) - 1));
+    const auto first = [ratio](int edge) {
+        return qCeil(edge * ratio - 0.5);
+    };
+    return QRect(QPoint(first(logical.left()), first(logical.top())),
+                 QPoint(first(logical.right() + 1) - 1, first(logical.bottom() + 1) - 1));
 }
 
 // The logical rectangle of the overlay that covers device pixels wholly.
