@@ -18,6 +18,8 @@ dapplewick_test_packages+=(lintian man-db groff-base)
 # meets the platform a Wayland desktop offers it.
 dapplewick_test_packages+=(sway swaybg xwayland grim pipewire dbus-daemon xdg-desktop-portal
     xdg-desktop-portal-wlr xdg-desktop-portal-gtk qt6-wayland)
+# The capture benchmark: the X resources that many picks leave behind.
+dapplewick_test_packages+=(xrestop)
 
 dapplewick_install_missing() {
     local wanted=("$@") missing=() pkg
