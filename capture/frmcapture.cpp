@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -242,8 +243,19 @@ void frmCapture::presentAll()
 {
     if (!m_surface)
         return;
-    for (const Part *part : {&m_picCapture, &m_labRGB, &m_labHEX})
-        m_surface->put(part->picture, part->place.topLeft());
+    m_surface->put(m_picCapture.picture, m_picCapture.place.topLeft());
+    // Both texts in one picture: they stand in one row, what lies between them as it was.
+    const QRect texts = m_labRGB.place | m_labHEX.place;
+    QImage row = m_beneath.copy(texts.translated(-m_beneathPlace.topLeft()))
+                     .convertToFormat(QImage::Format_RGB32);
+    for (const Part *part : {&m_labRGB, &m_labHEX}) {
+        const QPoint at = part->place.topLeft() - texts.topLeft();
+        const qsizetype bytes = qsizetype(part->picture.width()) * 4;
+        for (int y = 0; y < part->picture.height(); ++y)
+            std::memcpy(row.scanLine(at.y() + y) + qsizetype(at.x()) * 4,
+                        part->picture.constScanLine(y), size_t(bytes));
+    }
+    m_surface->put(row, texts.topLeft());
     if (!m_magnifierPlace.isNull())
         m_surface->put(m_magnifierPicture, m_magnifierPlace.topLeft());
     m_surface->flush();
