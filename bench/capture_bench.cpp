@@ -410,11 +410,12 @@ void runStaged(Series &s)
     end("step_show");
 
     // The readout as the overlay draws it: the frozen pixels beneath read once, the swatch
-    // and both texts drawn and put onto the window.
+    // and the texts drawn and put onto the window.
     begin();
     const QRect beneath = ToolPictureRect | readoutPlaces().rgbText | readoutPlaces().hexText;
     const QImage under = frozen->pixels(beneath);
-    for (const QRect &part : {ToolPictureRect, readoutPlaces().rgbText, readoutPlaces().hexText}) {
+    // The swatch, and both texts in one picture (they stand in one row).
+    for (const QRect &part : {ToolPictureRect, readoutPlaces().rgbText | readoutPlaces().hexText}) {
         QImage picture = under.copy(part.translated(-beneath.topLeft()));
         QPainter painter(&picture);
         painter.fillRect(picture.rect(), Qt::lightGray);

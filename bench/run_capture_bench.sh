@@ -84,7 +84,7 @@ for size in "${sizes[@]}"; do
             printf "    take: pixmap (copy after the map)  %8.2f ms  %5.2f x fresh\n", v["capture_take_ms"], v["capture_take_ms"] / f
             printf "    exec: map, copy, readout, sync     %8.2f ms  %5.2f x fresh\n", v["capture_exec_ms"], v["capture_exec_ms"] / f
             n = split("take show readout cursor grab", st, " ")
-            split("frozen pixmap created|overlay shown: map + copy + background|readout: pixels beneath + 3 pictures put|pointer picture set|pointer and keyboard grabs", label, "|")
+            split("frozen pixmap created|overlay shown: map + copy + background|readout: pixels beneath + 2 pictures put|pointer picture set|pointer and keyboard grabs", label, "|")
             sum = 0
             for (i = 1; i <= n; i++) sum += v["step_" st[i] "_ms"]
             printf "  the same in steps, each closed by a sync (sum %.2f ms = %.2f x fresh):\n", sum, sum / f
