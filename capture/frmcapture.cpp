@@ -179,6 +179,9 @@ void frmCapture::Form_Unload()
     if (m_frozen)
         m_frozen->release();
     m_beneath = QImage();
+    for (Part *part : {&m_picCapture, &m_labRGB, &m_labHEX})
+        part->picture = QImage();
+    m_magnifierPicture = QImage();
     unsetCursor();
     if (m_loop)
         m_loop->quit();
