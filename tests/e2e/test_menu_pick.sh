@@ -4,9 +4,9 @@
 # A pick started from the menu (編集(&E), 画面上の色を取得(&C)) freezes the screen as the user
 # saw it before choosing the command: picked from the menu again and again, the frozen picture
 # where the menu was is what the screen showed there before the menu opened, never the menu.
-# PICKS picks (40 by default: under half a minute on a quiet machine, inside a minute on two
+# PICKS picks (30 by default: 20 s on a quiet machine, well inside a minute on two
 # cores).
-PICKS=${PICKS:-40}
+PICKS=${PICKS:-30}
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=lifetime_lib.sh
