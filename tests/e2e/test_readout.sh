@@ -4,8 +4,8 @@
 # The pick's readout is the status text that follows the pick, pixel for pixel: at scales 1,
 # 1.5 and 2 (Xft.dpi 96, 144, 192 on a server of 144 dpi), over white, grey and black, with the
 # pointer next to the status bar (left of the window's frame, and below it), the screen's
-# status-bar texts while the overlay is open are the very pixels the status bar shows once the
-# colour is taken; the magnifier never covers them.
+# status-bar texts and the swatch while the overlay is open are the very pixels the status bar
+# and the toolbar's swatch show once the colour is taken; the magnifier never covers them.
 E2E_SCREEN=1600x900x24
 E2E_DPI=144
 E2E_QT_SCALING=1
@@ -36,10 +36,25 @@ texts_box()
     echo $((ax + left)) $((ay + top)) $((right - left + 1)) $((bottom - top + 1))
 }
 
-# same_as FILE: the status texts on the screen are the pixels of FILE.
+# swatch_box: the same for the toolbar's swatch, its sunken edge included.
+swatch_box()
+{
+    local ax ay
+    read -r ax ay < <(e2e_area_origin) || return 1
+    local left top right bottom
+    left=$(($(e2e_px "${TOOLPICTURE_BOX[0]}") + 1))
+    top=$(($(e2e_px "${TOOLPICTURE_BOX[1]}") + 1))
+    right=$(($(e2e_px $((TOOLPICTURE_BOX[0] + TOOLPICTURE_BOX[2]))) - 2))
+    bottom=$(($(e2e_px $((TOOLPICTURE_BOX[1] + TOOLPICTURE_BOX[3]))) - 2))
+    echo $((ax + left)) $((ay + top)) $((right - left + 1)) $((bottom - top + 1))
+}
+
+# same_as FILE SWATCH_FILE: the status texts and the swatch on the screen are those pictures.
 same_as()
 {
-    e2e_grab "${BOX[@]}" "$E2E_TMP/now.png" && [[ $(e2e_diff "$1" "$E2E_TMP/now.png") == 0 ]]
+    e2e_grab "${BOX[@]}" "$E2E_TMP/now.png" && [[ $(e2e_diff "$1" "$E2E_TMP/now.png") == 0 ]] \
+        && e2e_grab "${SWATCH_BOX[@]}" "$E2E_TMP/now-swatch.png" \
+        && [[ $(e2e_diff "$2" "$E2E_TMP/now-swatch.png") == 0 ]]
 }
 
 swatch_is() { [[ $(e2e_control_pixel SWATCH) == "$1" ]]; }
@@ -50,6 +65,7 @@ for dpi in 96 144 192; do
     printf '[Window]\nTop=0\nLeft=%d\n' $((WINDOW_X * 1440 / dpi)) >"$(lt_settings)"
     e2e_launch_app
     read -r -a BOX < <(texts_box)
+    read -r -a SWATCH_BOX < <(swatch_box)
     read -r fx fy _ fh < <(e2e_frame_geometry)
     read -r ax ay < <(e2e_area_origin)
     sbar_y=$((ay + $(e2e_px $((SBAR_TOP + 10)))))
@@ -68,11 +84,12 @@ for dpi in 96 144 192; do
             # The readout drawn (its swatch with it), then taken as it is on the screen.
             e2e_expect e2e_wait_for 5 swatch_is "$r $g $b"
             e2e_grab "${BOX[@]}" "$E2E_TMP/during.png" || e2e_fatal "no grab"
+            e2e_grab "${SWATCH_BOX[@]}" "$E2E_TMP/during-swatch.png" || e2e_fatal "no grab"
             e2e_click "$px" "$py" 1
             e2e_expect e2e_wait_for 3 overlay_gone
             e2e_expect_eq "$hex" "$(e2e_wait_clipboard "$hex" 3)" "pick at $dpi dpi"
-            if ! e2e_expect e2e_wait_for 5 same_as "$E2E_TMP/during.png"; then
-                e2e_log "at $dpi dpi over $hex, pointer at $px,$py: $(e2e_diff "$E2E_TMP/during.png" "$E2E_TMP/now.png") pixels differ"
+            if ! e2e_expect e2e_wait_for 5 same_as "$E2E_TMP/during.png" "$E2E_TMP/during-swatch.png"; then
+                e2e_log "at $dpi dpi over $hex, pointer at $px,$py: $(e2e_diff "$E2E_TMP/during.png" "$E2E_TMP/now.png") pixels of the texts differ, $(e2e_diff "$E2E_TMP/during-swatch.png" "$E2E_TMP/now-swatch.png") of the swatch"
                 cp "$E2E_TMP/during.png" "${TMPDIR:-/tmp}/readout-during-$dpi-${hex#\#}.png"
                 cp "$E2E_TMP/now.png" "${TMPDIR:-/tmp}/readout-after-$dpi-${hex#\#}.png"
             fi
