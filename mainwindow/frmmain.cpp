@@ -25,6 +25,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -35,6 +36,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -163,6 +165,15 @@ frmMain::frmMain(const QString &ownFolder, QWidget *parent)
     Load();
     // The pick's overlay is made once, off the path of the first paint, and kept hidden.
     new AfterFirstPaint(this, [this] { captureOverlay(); });
+    // A menu that closes as it starts the capture command is still to be painted over.
+    for (QObject *user : m_editCapture->associatedObjects()) {
+        if (auto *menu = qobject_cast<QMenu *>(user)) {
+            connect(menu, &QMenu::aboutToHide, this, [this] {
+                m_menuClosing = true;
+                QTimer::singleShot(0, this, [this] { m_menuClosing = false; });
+            });
+        }
+    }
 }
 
 frmCapture &frmMain::captureOverlay()
@@ -512,7 +523,7 @@ void frmMain::mnu_edit_capture_Click()
         Stacking::setAboveOthers(this, false);
     // The screen shows the window without the menu that started this (its repaints drawn
     // by the server) before it is frozen, the main window still on it.
-    ScreenPaint::settle(this);
+    ScreenPaint::settle(this, std::exchange(m_menuClosing, false));
     std::unique_ptr<FrozenScreen> frozen = FrozenScreen::create();
     const bool taken = frozen->take();
     if (m_ended) {

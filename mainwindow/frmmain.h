@@ -93,6 +93,8 @@ private:
     QMargins m_expectedFrame;
     bool m_ended = false;
     bool m_capturing = false;
+    // A menu of the capture command is closing in this very event.
+    bool m_menuClosing = false;
     std::unique_ptr<frmCapture> m_capture;
 
     PictureBox *m_client = nullptr;

@@ -64,6 +64,7 @@ for ((i = 1; i <= PICKS; i++)); do
     differ=$(e2e_diff "$E2E_TMP/before.png" "$E2E_TMP/during.png" "${skip[@]}")
     if [[ $differ != 0 ]]; then
         e2e_log "pick $i: $differ pixels where the menu was differ from the screen before it"
+        cp "$E2E_TMP/during.png" "${TMPDIR:-/tmp}/menu-pick-$i.png"
         ((++frozen_with_menu))
     fi
     ((++menu_shown))
