@@ -1,16 +1,17 @@
 // Capture benchmark, on the X display it is started on (the whole root window, every monitor):
 //
 //  - the capture command as the main window runs it (FrozenScreen::create() and take(), then
-//    frmCapture's exec() until the overlay's first exposure and a server sync), beside one
+//    the overlay's exec(), its window made once before, until the frozen picture and the
+//    readout are drawn and a server sync has followed), beside one
 //    frame copied into fresh memory (mmap + memcpy: the server must allocate and fill a frame
 //    too), a warm memcpy, one bare X round trip and Qt's own screen grab, all in the same run;
-//  - the same command in steps, each closed by a sync: the frozen pixmap, the overlay's
-//    window, the background and the control windows (swatch, labels, magnifier), the pointer
-//    picture, map and exposure, the grabs, the controls' first paint;
+//  - the same command in steps, each closed by a sync: the frozen pixmap, the overlay shown
+//    with the picture as its background (map and copy), the readout drawn onto it, the
+//    pointer picture, the grabs, the teardown;
 //  - the X requests alone, on a connection of their own (no Qt): pixmap, copy, window, map
 //    with the picture as background and with none, and the order "map first, copy after";
-//  - one pointer move: the real pointer warped onto a stripe of colour, until the swatch,
-//    labels and magnifier show it; the warp alone; the move handler alone;
+//  - one pointer move: the real pointer warped onto a stripe of colour, until the readout
+//    and the magnifier show it and a sync has followed; the warp alone; the handler alone;
 //  - the peak memory of a capture, in this process and in the X server (when its pid is in
 //    CAPTURE_BENCH_SERVER_PID), and many captures in a row for growth of memory and of X
 //    resources (through xrestop, when installed).
@@ -25,6 +26,7 @@
 #include "platform/fonts.h"
 #include "platform/frozenscreen.h"
 #include "platform/inputgrab.h"
+#include "platform/overlaysurface.h"
 #include "platform/screenpixmap.h"
 #include "resources/images.h"
 #include "x11testing.h"
@@ -35,6 +37,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
@@ -49,6 +52,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +131,16 @@ double median(std::vector<double> values)
     return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
 }
 
+// The value below which the given share of the values lies (nearest rank).
+double percentile(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t rank = size_t(std::ceil(share * double(values.size())));
+    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
+}
+
 double msSince(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
@@ -154,8 +168,10 @@ struct Series
     }
     void printAll() const
     {
-        for (const auto &[name, values] : all)
+        for (const auto &[name, values] : all) {
             print(name.c_str(), median(values));
+            print((name + "_p95").c_str(), percentile(values, 0.95));
+        }
     }
 };
 
@@ -302,43 +318,22 @@ QCursor pipette()
 struct CaptureTimes
 {
     double take = -1; // FrozenScreen::create() + take()
-    double ctor = -1; // frmCapture made
-    double exposed = -1; // the overlay's exposure received (this process's clock)
-    double shown = -1; // ... and a server sync after it: the picture is on the screen
-    double painted = -1; // the controls shown painted, flushed and synced
-    bool controlsPaint = false; // the controls could paint when the overlay was exposed
+    double shown = -1; // exec() until picture and readout are drawn, and a server sync
 };
 
-// The overlay's controls: swatch, labels and magnifier (hidden until the first move).
-QList<QWidget *> controlsOf(const frmCapture &overlay)
+// The overlay as the program keeps it: made once, hidden between captures.
+frmCapture &sharedOverlay()
 {
-    return {overlay.PicCapture(), overlay.labRGB(), overlay.labHEX(), overlay.magnifier()};
+    static frmCapture *overlay = [] {
+        auto *made = new frmCapture();
+        made->winId();
+        return made;
+    }();
+    return *overlay;
 }
 
-QList<QWidget *> visible(const QList<QWidget *> &widgets)
-{
-    QList<QWidget *> shown;
-    for (QWidget *w : widgets) {
-        if (w->isVisible())
-            shown.append(w);
-    }
-    return shown;
-}
-
-bool allIn(const QList<QWidget *> &widgets, const std::set<QObject *> &painted)
-{
-    return std::all_of(widgets.begin(), widgets.end(),
-                       [&](QWidget *w) { return painted.count(w) != 0; });
-}
-
-bool updatesEnabled(const QList<QWidget *> &widgets)
-{
-    return std::all_of(widgets.begin(), widgets.end(),
-                       [](const QWidget *w) { return w->updatesEnabled(); });
-}
-
-// One capture command: the frozen screen is made and taken, the overlay made and exec'd;
-// onShown runs once the picture and the controls are on the screen, then it closes.
+// One capture command: the frozen screen is made and taken and the overlay exec'd; onShown
+// runs once the picture and the readout are on the screen, then it closes.
 CaptureTimes runCapture(const std::function<void(frmCapture &)> &onShown = {})
 {
     CaptureTimes times;
@@ -347,70 +342,17 @@ CaptureTimes runCapture(const std::function<void(frmCapture &)> &onShown = {})
     std::unique_ptr<FrozenScreen> frozen = FrozenScreen::create();
     frozen->take();
     times.take = msSince(timer);
-    frmCapture overlay(readoutPlaces(), std::move(frozen));
-    times.ctor = msSince(timer);
-
-    struct Watch : QObject
-    {
-        frmCapture *overlay = nullptr;
-        CaptureTimes *times = nullptr;
-        QElapsedTimer *timer = nullptr;
-        std::set<QObject *> painted;
-        std::function<void()> whenDone;
-        bool exposedSeen = false, paintedSeen = false;
-        void check()
-        {
-            // Controls whose updates are off never paint: the picture alone is waited for.
-            const bool paintDone = times->painted >= 0 || !times->controlsPaint;
-            if (times->shown >= 0 && paintDone && whenDone)
-                std::exchange(whenDone, {})();
-        }
-        void checkPainted()
-        {
-            if (paintedSeen || !exposedSeen || !allIn(visible(controlsOf(*overlay)), painted))
-                return;
-            paintedSeen = true;
-            // The paint is flushed to the window right after its event.
-            QTimer::singleShot(0, this, [this] {
-                syncServer();
-                times->painted = msSince(*timer);
-                check();
-            });
-        }
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (!exposedSeen && event->type() == QEvent::Expose
-                && watched == overlay->windowHandle() && overlay->windowHandle()->isExposed()) {
-                exposedSeen = true;
-                times->exposed = msSince(*timer);
-                times->controlsPaint = updatesEnabled(visible(controlsOf(*overlay)));
-                QTimer::singleShot(0, this, [this] {
-                    syncServer();
-                    times->shown = msSince(*timer);
-                    check();
-                });
-                checkPainted();
-            } else if (event->type() == QEvent::Paint
-                       && controlsOf(*overlay).contains(static_cast<QWidget *>(watched))) {
-                painted.insert(watched);
-                checkPainted();
-            }
-            return false;
-        }
-    } watch;
-    watch.overlay = &overlay;
-    watch.times = &times;
-    watch.timer = &timer;
-    watch.whenDone = [&] {
+    frmCapture &overlay = sharedOverlay();
+    // The load step draws everything before the overlay's event loop runs; the first thing
+    // that loop does is this.
+    QTimer::singleShot(0, &overlay, [&] {
+        syncServer();
+        times.shown = msSince(timer);
         if (onShown)
             onShown(overlay);
         overlay.close();
-    };
-    // The overlay's windows are made in its load step: watch everything.
-    qApp->installEventFilter(&watch);
-    QTimer::singleShot(10000, &overlay, [&] { overlay.close(); });
-    overlay.exec();
-    qApp->removeEventFilter(&watch);
+    });
+    overlay.exec(readoutPlaces(), std::move(frozen));
     return times;
 }
 
@@ -446,86 +388,58 @@ void runStaged(Series &s)
         seq = now;
     };
 
+    // A window as the overlay's, made once before (not measured).
+    static QWidget *overlay = [] {
+        auto *made = new QWidget(
+            nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+        made->winId();
+        return made;
+    }();
+    static std::unique_ptr<OverlaySurface> surface = OverlaySurface::create(overlay);
+    sync(c);
+    seq = sync(c);
+
     begin();
     std::unique_ptr<FrozenScreen> frozen = FrozenScreen::create();
     frozen->take();
     end("step_take");
 
-    // The real overlay and controls; its own frozen screen is an empty one, the steps below
-    // drive the taken one.
-    begin();
-    auto *overlay = new frmCapture(readoutPlaces(), FrozenScreen::fromImage(QImage()));
-    end("step_ctor");
-
     begin();
     overlay->setGeometry(frozen->deviceRect());
-    overlay->PicCapture()->setGeometry(ToolPictureRect);
-    overlay->labRGB()->move(SBarRect.topLeft() + QPoint(6, 3));
-    overlay->labHEX()->move(SBarRect.topLeft() + QPoint(169, 3));
-    overlay->winId();
-    end("step_window");
+    frozen->showBehind(overlay);
+    end("step_show");
 
-    const QList<QWidget *> controls = controlsOf(*overlay);
+    // The readout as the overlay draws it: the frozen pixels beneath read once, the swatch
+    // and the texts drawn and put onto the window.
     begin();
-    frozen->showBehind(overlay, controls);
-    end("step_controls");
+    const QRect beneath = ToolPictureRect | readoutPlaces().rgbText | readoutPlaces().hexText;
+    const QImage under = frozen->pixels(beneath);
+    // The swatch, and both texts in one picture (they stand in one row).
+    for (const QRect &part : {ToolPictureRect, readoutPlaces().rgbText | readoutPlaces().hexText}) {
+        QImage picture = under.copy(part.translated(-beneath.topLeft()));
+        QPainter painter(&picture);
+        painter.fillRect(picture.rect(), Qt::lightGray);
+        painter.end();
+        if (surface)
+            surface->put(picture, part.topLeft());
+    }
+    if (surface)
+        surface->flush();
+    end("step_readout");
 
     begin();
     overlay->setCursor(pipette());
     end("step_cursor");
 
-    struct Watch : QObject
-    {
-        QWindow *window = nullptr;
-        QList<QWidget *> controls;
-        bool exposed = false;
-        std::set<QObject *> painted;
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::Expose && watched == window && window->isExposed())
-                exposed = true;
-            else if (event->type() == QEvent::Paint && controls.contains(watched))
-                painted.insert(watched);
-            return false;
-        }
-    } watch;
-    watch.window = overlay->windowHandle();
-    for (QWidget *w : controls)
-        watch.controls.append(w);
-    qApp->installEventFilter(&watch);
-
-    begin();
-    overlay->setWindowModality(Qt::ApplicationModal);
-    overlay->show();
-    overlay->activateWindow();
-    waitUntil([&] { return watch.exposed; });
-    end("step_map");
-
     begin();
     InputGrab::grab(overlay);
     end("step_grab");
-
-    // The controls shown painted once, flushed and on the screen (their updates turned on
-    // for it, should the overlay have turned them off with its own).
-    QCoreApplication::processEvents();
-    seq = sync(c);
-    watch.painted.clear();
-    const QList<QWidget *> shown = visible(controls);
-    begin();
-    for (QWidget *w : shown) {
-        w->setUpdatesEnabled(true);
-        w->update();
-    }
-    waitUntil([&] { return allIn(shown, watch.painted); });
-    QCoreApplication::processEvents();
-    end("step_paint");
-    qApp->removeEventFilter(&watch);
 
     begin();
     InputGrab::release(overlay);
     frozen->release();
     overlay->unsetCursor();
-    delete overlay;
+    overlay->hide();
     QCoreApplication::processEvents();
     end("step_teardown");
 }
@@ -683,74 +597,41 @@ void runBare(const Bare &x, Series &s, int &mismatches)
 struct MoveTimes
 {
     std::vector<double> shown, handler, roundTrips, requests, handlerRoundTrips;
-    int paints = 0, wrong = 0, timeouts = 0;
+    int wrong = 0, timeouts = 0;
 };
 
 // Moves the real pointer onto one stripe after another, each time until the readout shows
-// its colour: the labels' text set and, where the controls paint, every one shown painted,
-// flushed and synced. With paintControls their updates are turned on first.
-void measureMoves(frmCapture &overlay, int moves, bool paintControls, MoveTimes &m)
+// its colour (drawn onto the overlay in the handler, as the move arrives) and a sync after.
+void measureMoves(frmCapture &overlay, int moves, MoveTimes &m)
 {
     xcb_connection_t *c = qtConnection();
     const xcb_window_t root = rootOf(c)->root;
-    struct PaintCounter : QObject
-    {
-        int paints = 0;
-        std::map<QObject *, int> perWidget;
-        std::set<QObject *> painted;
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint) {
-                ++paints;
-                ++perWidget[watched];
-                painted.insert(watched);
-            }
-            return false;
-        }
-    } counter;
-    const QList<QWidget *> controls = controlsOf(overlay);
-    for (QWidget *w : controls) {
-        w->installEventFilter(&counter);
-        if (paintControls)
-            w->setUpdatesEnabled(true);
-    }
     QCoreApplication::processEvents();
     sync(c);
-    const bool painting = updatesEnabled(controls);
     for (int i = 0; i < moves; ++i) {
         // Every move lands on the next stripe: swatch, labels and magnifier change each time.
         const int stripe = i % Stripes;
         const QPoint at(StripeWidth / 2 + StripeWidth * stripe, StripeY);
         const quint32 rgb = stripeColour(stripe);
         const QString expected = HexText(int(rgb >> 16), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
-        counter.painted.clear();
         const quint32 seq = sync(c);
         const long waits = replyWaits();
         QElapsedTimer t;
         t.start();
         xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, qint16(at.x()), qint16(at.y()));
         xcb_flush(c);
-        // Every control shown once the labels tell the colour (the magnifier comes with the
-        // first move) painted since the warp.
-        const bool done = waitUntil(
-            [&] {
-                return overlay.labHEX()->text() == expected
-                    && (!painting || allIn(visible(controls), counter.painted));
-            },
-            1000);
-        // Repaints already asked for (the magnifier's second one) belong to this move too.
-        QCoreApplication::processEvents();
+        const bool done = waitUntil([&] { return overlay.labHEX().text == expected; }, 1000);
         const quint32 seqAfter = sync(c);
         m.shown.push_back(msSince(t));
-        // Less the sync that closed the move.
-        m.requests.push_back(double(quint32(seqAfter - seq - 1)));
+        // Less the warp and the sync that closed the move.
+        m.requests.push_back(double(quint32(seqAfter - seq - 2)));
         if (waits >= 0)
             m.roundTrips.push_back(double(replyWaits() - waits - 1));
         m.timeouts += !done;
-        m.wrong += overlay.labHEX()->text() != expected;
+        m.wrong += overlay.labHEX().text != expected;
 
-        // The handler alone, for the same place: the pointer asked and the pixel read, the
-        // controls told the colour they already show.
+        // The handler alone, for the same place: the pointer asked and the pixels read, the
+        // readout and the magnifier drawn again.
         QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         const long handlerWaits = replyWaits();
@@ -761,14 +642,6 @@ void measureMoves(frmCapture &overlay, int moves, bool paintControls, MoveTimes 
             m.handlerRoundTrips.push_back(double(replyWaits() - handlerWaits));
         QCoreApplication::processEvents();
     }
-    m.paints += counter.paints;
-    if (std::getenv("CAPTURE_BENCH_VERBOSE")) {
-        for (QWidget *w : controls)
-            std::fprintf(stderr, "%s painted %d times\n", qPrintable(w->objectName()),
-                         counter.perWidget[w]);
-    }
-    for (QWidget *w : controls)
-        w->removeEventFilter(&counter);
 }
 
 } // namespace
@@ -841,7 +714,6 @@ int main(int argc, char **argv)
     // Baselines interleaved with the measured captures, so that all see the same machine.
     Series s;
     int mismatches = 0;
-    bool controlsPaintInCapture = false;
     {
         std::vector<unsigned char> from(frameBytes, 1), to(frameBytes, 2);
         for (int i = 0; i < runs; ++i) {
@@ -887,16 +759,7 @@ int main(int argc, char **argv)
             settle();
             s.add("capture_ms", times.shown);
             s.add("capture_take_ms", times.take);
-            s.add("capture_ctor_ms", times.ctor - times.take);
-            s.add("capture_exec_to_expose_ms", times.exposed - times.ctor);
-            s.add("capture_expose_to_sync_ms", times.shown - times.exposed);
-            if (times.painted >= 0)
-                s.add("capture_controls_painted_ms", times.painted);
-            controlsPaintInCapture = times.controlsPaint;
-            if (std::getenv("CAPTURE_BENCH_VERBOSE"))
-                std::fprintf(stderr,
-                             "run %d: capture %.2f take %.2f ctor %.2f exposed %.2f painted %.2f\n",
-                             i, times.shown, times.take, times.ctor, times.exposed, times.painted);
+            s.add("capture_exec_ms", times.shown - times.take);
 
             runStaged(s);
             runBare(bare, s, mismatches);
@@ -912,34 +775,26 @@ int main(int argc, char **argv)
     }
     s.printAll();
     print("reordered_mismatches", mismatches);
-    print("capture_controls_paint", controlsPaintInCapture);
 
-    // Pointer moves, in one capture each: the picture on the server, the real pointer moved;
-    // the controls as the overlay leaves them, and with their updates on.
-    bool overlayPaints = false;
-    for (const bool paintControls : {false, true}) {
-        if (paintControls && overlayPaints)
-            break;
+    // Pointer moves, in one capture: the picture on the server, the real pointer moved.
+    {
         paintRootStripes(qc);
         MoveTimes m;
-        bool controlsPaint = false;
-        runCapture([&](frmCapture &overlay) {
-            controlsPaint = updatesEnabled(visible(controlsOf(overlay)));
-            overlayPaints = overlayPaints || controlsPaint;
-            measureMoves(overlay, moves, paintControls, m);
-        });
+        runCapture([&](frmCapture &overlay) { measureMoves(overlay, moves, m); });
         settle();
-        const std::string key = paintControls ? "move_painted" : "move";
-        print((key + "_controls_paint").c_str(), controlsPaint || paintControls);
-        print((key + "_shown_ms").c_str(), median(m.shown));
-        print((key + "_handler_ms").c_str(), median(m.handler));
-        print((key + "_requests").c_str(), median(m.requests));
-        print((key + "_round_trips").c_str(), m.roundTrips.empty() ? -1 : median(m.roundTrips));
-        print((key + "_handler_round_trips").c_str(),
+        const auto p95 = [](const std::vector<double> &v) {
+            return percentile(v, 0.95);
+        };
+        print("move_shown_ms", median(m.shown));
+        print("move_shown_p95_ms", p95(m.shown));
+        print("move_handler_ms", median(m.handler));
+        print("move_requests", median(m.requests));
+        print("move_requests_max", *std::max_element(m.requests.begin(), m.requests.end()));
+        print("move_round_trips", m.roundTrips.empty() ? -1 : median(m.roundTrips));
+        print("move_handler_round_trips",
               m.handlerRoundTrips.empty() ? -1 : median(m.handlerRoundTrips));
-        print((key + "_paints_per_move").c_str(), double(m.paints) / moves);
-        print((key + "_wrong").c_str(), m.wrong);
-        print((key + "_timeouts").c_str(), m.timeouts);
+        print("move_wrong", m.wrong);
+        print("move_timeouts", m.timeouts);
     }
 
     // Peak memory of one capture above what was resident before it, here and in the server.

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Capture benchmark: for each Xvfb screen (with openbox, as the program meets it), the time from
-# the capture command to the frozen picture on the screen, as a ratio to one frame copied into
-# fresh memory (mmap + memcpy) in the same run, and where that time goes: the command in steps,
-# and the bare X requests on a connection of their own. Then one pointer move (the real pointer
+# the capture command to the frozen picture and the readout on the screen (median and 95th
+# percentile), as a ratio to one frame copied into fresh memory (mmap + memcpy) in the same run,
+# and where that time goes: the command in steps, and the bare X requests on a connection of
+# their own. Then one pointer move (the real pointer
 # warped) in X round trips, the peak memory of a capture (here and in the X server) and many
 # captures in a row, for growth of memory and X resources (xrestop, when installed).
 #
@@ -11,7 +12,7 @@
 # SIZE is WxH (one monitor) or WxH:N (the screen split into N monitors side by side through
 # xrandr --setmonitor). Defaults: 1920x1080 3840x2160 7680x4320 3840x1080:2 3840x2160:2.
 # DIR defaults to build-bench/ in the repository (made here when missing), a Release build
-# without sanitizers. Target: capture <= 1.1 x fresh memcpy at every size.
+# without sanitizers. Target: capture <= 1.0 x fresh memcpy (1.2 at 8K), p95 <= 1.5.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -79,23 +80,16 @@ for size in "${sizes[@]}"; do
             f = v["fresh_memcpy_ms"]; rt = v["round_trip_ms"]; c = v["capture_ms"]
             printf "%s: %s, %d monitor(s), %.1f MiB a frame; medians of %d runs; load average %.2f -> %.2f on %d cores\n", size, v["screen"], v["monitors"], v["frame_mib"], runs, v["load_before"], v["load_after"], cores
             printf "  baselines: fresh memcpy %.2f ms, warm memcpy %.2f ms, X round trip %.3f ms (own connection %.3f ms), Qt grab alone %.2f ms = %.2f x fresh (%s)\n", f, v["memcpy_ms"], rt, v["bare_round_trip_ms"], v["qt_grab_ms"], v["qt_grab_ms"] / f, v["qt_grab_size"]
-            printf "  CAPTURE TO PICTURE SHOWN %8.2f ms = %5.2f x fresh memcpy   (target <= 1.10)\n", c, c / f
-            printf "    take: pixmap + copy + sync %8.2f ms  %5.2f x fresh\n", v["capture_take_ms"], v["capture_take_ms"] / f
-            printf "    frmCapture made            %8.2f ms  %5.2f x fresh\n", v["capture_ctor_ms"], v["capture_ctor_ms"] / f
-            printf "    exec to overlay exposed    %8.2f ms  %5.2f x fresh\n", v["capture_exec_to_expose_ms"], v["capture_exec_to_expose_ms"] / f
-            printf "    exposure to sync           %8.2f ms  %5.2f x fresh\n", v["capture_expose_to_sync_ms"], v["capture_expose_to_sync_ms"] / f
-            if (v["capture_controls_paint"] + 0 == 0)
-                printf "    swatch and labels: never painted (their updates are off)\n"
-            else
-                printf "    swatch and labels on the screen at %.2f ms\n", v["capture_controls_painted_ms"]
-            n = split("take ctor window controls cursor map grab", st, " ")
-            split("frozen pixmap: create + copy + sync|frmCapture made (no X request)|overlay window created|background (checked) + 4 control windows|pointer picture set|map + exposure + sync|pointer and keyboard grabs", label, "|")
+            printf "  CAPTURE TO PICTURE AND READOUT SHOWN %8.2f ms = %5.2f x fresh memcpy, 95th percentile %.2f ms = %5.2f x   (target <= 1.0, 1.2 at 8K; p95 <= 1.5)\n", c, c / f, v["capture_ms_p95"], v["capture_ms_p95"] / f
+            printf "    take: pixmap (copy after the map)  %8.2f ms  %5.2f x fresh\n", v["capture_take_ms"], v["capture_take_ms"] / f
+            printf "    exec: map, copy, readout, sync     %8.2f ms  %5.2f x fresh\n", v["capture_exec_ms"], v["capture_exec_ms"] / f
+            n = split("take show readout cursor grab", st, " ")
+            split("frozen pixmap created|overlay shown: map + copy + background|readout: pixels beneath + 2 pictures put|pointer picture set|pointer and keyboard grabs", label, "|")
             sum = 0
             for (i = 1; i <= n; i++) sum += v["step_" st[i] "_ms"]
             printf "  the same in steps, each closed by a sync (sum %.2f ms = %.2f x fresh):\n", sum, sum / f
             printf "    %-40s %8s %10s %6s %9s %9s %12s\n", "", "wall", "", "share", "GUI CPU", "requests", "round trips"
             for (i = 1; i <= n; i++) step(label[i], "step_" st[i], sum, "")
-            step("controls shown, painted once", "step_paint", sum, "  after the above, off the path")
             step("teardown", "step_teardown", sum, "  after the close, off the path")
             printf "  bare X requests, no Qt, connection of their own:\n"
             printf "    %-40s %8.2f ms  %5.2f x fresh\n", "CreatePixmap + CreateGC + sync", v["bare_pixmap_ms"], v["bare_pixmap_ms"] / f
@@ -108,26 +102,20 @@ for size in "${sizes[@]}"; do
             printf "    %-40s %8.2f ms\n", "FreePixmap + DestroyWindow + sync", v["bare_teardown_ms"]
             printf "  pointer move, real pointer warped (RT = one X round trip, %.3f ms):\n", rt
             printf "    %-40s %8.3f ms = %5.1f RT\n", "warp + sync alone", v["warp_ms"], v["warp_ms"] / rt
-            for (k = 1; k <= 2; k++) {
-                p = k == 1 ? "move" : "move_painted"
-                if (k == 2 && v["move_controls_paint"] + 0 == 1) break
-                what = k == 1 ? (v["move_controls_paint"] + 0 == 1 ? "as it stands (controls paint)" : "as it stands (controls never paint)") : "controls painting (updates turned on)"
-                sh = v[p "_shown_ms"]; readout = sh - (v["warp_ms"] - rt)
-                printf "    %s:\n", what
-                printf "      %-38s %8.3f ms = %5.1f RT  (%.2f paints, %d requests, %d round trips a move; %d wrong, %d timed out)\n", "warp to readout on the screen + sync", sh, sh / rt, v[p "_paints_per_move"], v[p "_requests"], v[p "_round_trips"], v[p "_wrong"], v[p "_timeouts"]
-                printf "      %-38s %8.3f ms = %5.1f RT\n", "readout (less the warp itself)", readout, readout / rt
-                printf "      %-38s %8.3f ms = %5.1f RT  (%d round trips)\n", "move handler alone", v[p "_handler_ms"], v[p "_handler_ms"] / rt, v[p "_handler_round_trips"]
-            }
+            sh = v["move_shown_ms"]; readout = sh - (v["warp_ms"] - rt)
+            printf "    %-40s %8.3f ms = %5.1f RT, 95th percentile %.3f ms  (%d requests, at most %d; %d round trips a move; %d wrong, %d timed out)\n", "warp to readout on the screen + sync", sh, sh / rt, v["move_shown_p95_ms"], v["move_requests"], v["move_requests_max"], v["move_round_trips"], v["move_wrong"], v["move_timeouts"]
+            printf "    %-40s %8.3f ms = %5.1f RT\n", "readout (less the warp itself)", readout, readout / rt
+            printf "    %-40s %8.3f ms = %5.1f RT  (%d round trips)\n", "move handler alone", v["move_handler_ms"], v["move_handler_ms"] / rt, v["move_handler_round_trips"]
             printf "  peak extra memory of a capture: %.2f frames here, %.2f in the X server; Qt grab alone %.2f frames\n", v["capture_peak_frames"], v["server_peak_frames"], v["qt_grab_peak_frames"]
             printf "  %d captures: RSS %d -> %d KiB (heap in use %d -> %d KiB), X server RSS %d -> %d KiB, X resources %d -> %d (%s-> %s)\n", v["leak_runs"], v["rss_first_kib"], v["rss_last_kib"], v["heap_first_kib"], v["heap_last_kib"], v["server_rss_first_kib"], v["server_rss_last_kib"], v["x_resources_first"], v["x_resources_last"], kinds("x_resources_first_kinds"), kinds("x_resources_last_kinds")
-            printf "SUMMARY %s %.2f %.2f %.2f %.2f %.2f %.2f %.2f\n", size, f, c, c / f, v["capture_take_ms"] / f, (c - v["capture_take_ms"]) / f, v["bare_capture_ms"] / f, v["bare_reordered_shown_ms"] / f
+            printf "SUMMARY %s %.2f %.2f %.2f %.2f %.2f %.2f %.2f\n", size, f, c, c / f, v["capture_ms_p95"] / f, v["capture_take_ms"] / f, v["bare_capture_ms"] / f, v["bare_reordered_shown_ms"] / f
         }' <<<"$out")
     grep -v '^SUMMARY ' <<<"$report"
     summary+=("$(grep '^SUMMARY ' <<<"$report" | cut -d' ' -f2-)")
     echo
 done
-echo "capture to picture shown, as a ratio to one frame copied into fresh memory (target <= 1.10):"
-printf '  %-12s %9s %11s %7s %7s %9s %9s %11s\n' size "fresh ms" "capture ms" ratio "take" "the rest" "bare X" "map first"
+echo "capture to picture and readout shown, as a ratio to one frame copied into fresh memory (target <= 1.0):"
+printf '  %-12s %9s %11s %7s %7s %7s %9s %11s\n' size "fresh ms" "capture ms" ratio "p95" "take" "bare X" "map first"
 for line in "${summary[@]}"; do
     # shellcheck disable=SC2086
     printf '  %-12s %9.2f %11.2f %7.2f %7.2f %9.2f %9.2f %11.2f\n' $line

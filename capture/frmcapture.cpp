@@ -1,35 +1,31 @@
 #include "capture/frmcapture.h"
 
-#include "capture/magnifier.h"
 #include "platform/devicepointer.h"
 #include "platform/frozenscreen.h"
 #include "platform/inputgrab.h"
+#include "platform/overlaysurface.h"
 #include "platform/qtcolor.h"
 #include "platform/sunkenedge.h"
-#include "platform/twips.h"
 #include "resources/images.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFrame>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
+#include <QWindow>
 #include <QtMath>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
-// The labels' fixed sizes, in twips.
-constexpr double LabRgbWidth = 2055;
-constexpr double LabHexWidth = 1215;
-constexpr double LabHeight = 240;
 // Arrow keys with Shift move the pointer this many device pixels.
 constexpr int ShiftStep = 10;
 // The pipette's tip, in the pointer picture's own (device) pixels. Qt places the hot spot of
@@ -42,64 +38,6 @@ QCursor pipetteCursor()
     // picture loaded afresh for each capture would leave X cursors behind.
     static const QCursor cursor = Images::pipetteCursor(qGuiApp->devicePixelRatio());
     return cursor;
-}
-
-QLabel *makeReadoutLabel(QWidget *overlay, const QString &name, double widthTwips,
-                         const QFont &font)
-{
-    auto *label = new QLabel(overlay);
-    label->setObjectName(name);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setFixedSize(Twips::toPixelsX(widthTwips), Twips::toPixelsY(LabHeight));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
-    pal.setColor(QPalette::WindowText, pal.color(QPalette::ButtonText));
-    label->setPalette(pal);
-    label->setAutoFillBackground(true);
-    // The overlay itself reads every move and press, wherever the pointer is.
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
-}
-
-// The swatch: a box of the palette's window colour in the main window's swatches' edge.
-class SwatchFrame : public QFrame
-{
-public:
-    using QFrame::QFrame;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(contentsRect(), palette().color(QPalette::Window));
-        SunkenEdge::draw(painter, rect(), palette());
-    }
-};
-
-// The status text beneath a label starts where the label does, in the same font, and may
-// reach past the label's end (in a font wider than the one the layout was made for): an
-// opaque strip of the label's background continues it to the end of the text's place. Null
-// where the label covers that place.
-QWidget *makeReadoutCover(QWidget *overlay, const QLabel *label, const QRect &text)
-{
-    const int beyond = text.width() - label->width();
-    if (beyond <= 0)
-        return nullptr;
-    auto *cover = new QWidget(overlay);
-    cover->setObjectName(label->objectName() + QStringLiteral("Cover"));
-    cover->setFixedSize(beyond, label->height());
-    cover->setPalette(label->palette());
-    cover->setAutoFillBackground(true);
-    cover->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return cover;
-}
-
-void setFaceColor(QWidget *widget, const QColor &colour)
-{
-    QPalette pal = widget->palette();
-    pal.setColor(QPalette::Window, colour);
-    widget->setPalette(pal);
 }
 
 // The rectangle in logical pixels of the overlay's screen that covers a rectangle of device
@@ -115,29 +53,24 @@ QRect coveringLogicalRect(const QRect &device, qreal ratio)
 
 } // namespace
 
-frmCapture::frmCapture(const ReadoutPlaces &places, std::unique_ptr<FrozenScreen> frozen)
+frmCapture::frmCapture()
     // Not left to the window manager: it would fit a full-screen window to one monitor,
     // and some centre what they manage. The pointer and the keyboard are grabbed instead.
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint)
-    , m_places(places)
-    , m_frozen(std::move(frozen))
 {
     setObjectName(QStringLiteral("frmCapture"));
+    setAccessibleName(QStringLiteral(u"画面上の色を取得"));
     setMouseTracking(true);
+    setWindowModality(Qt::ApplicationModal);
+    // Kept hidden between picks, so closing it never ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
+}
 
-    m_picCapture = new SwatchFrame(this);
-    m_picCapture->setObjectName(QStringLiteral("PicCapture"));
-    m_picCapture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    m_picCapture->setLineWidth(SunkenEdge::Width);
-    m_picCapture->setAutoFillBackground(true);
-    m_picCapture->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFaceColor(m_picCapture, m_picCapture->palette().color(QPalette::Button));
-
-    m_labRGB = makeReadoutLabel(this, QStringLiteral("labRGB"), LabRgbWidth, places.font);
-    m_labHEX = makeReadoutLabel(this, QStringLiteral("labHEX"), LabHexWidth, places.font);
-    m_labRGBCover = makeReadoutCover(this, m_labRGB, places.rgbText);
-    m_labHEXCover = makeReadoutCover(this, m_labHEX, places.hexText);
-    m_magnifier = new Magnifier(this);
+frmCapture::frmCapture(const ReadoutPlaces &places, std::unique_ptr<FrozenScreen> frozen)
+    : frmCapture()
+{
+    m_places = places;
+    m_frozen = std::move(frozen);
 }
 
 frmCapture::frmCapture(const ReadoutPlaces &places, const QImage &picture)
@@ -149,20 +82,15 @@ frmCapture::~frmCapture()
 {
     if (m_loop)
         m_loop->quit();
-    // The frozen screen may have given the controls windows of their own, no longer
-    // children of the overlay; they go before the overlay's window, which holds theirs.
-    for (QWidget *control : readoutControls())
-        delete control;
 }
 
-QList<QWidget *> frmCapture::readoutControls() const
+int frmCapture::exec(const ReadoutPlaces &places, std::unique_ptr<FrozenScreen> frozen)
 {
-    QList<QWidget *> controls {m_picCapture, m_labRGB, m_labHEX, m_magnifier};
-    for (QWidget *cover : {m_labRGBCover, m_labHEXCover}) {
-        if (cover)
-            controls.append(cover);
-    }
-    return controls;
+    if (m_loop || !frozen)
+        return 0;
+    m_places = places;
+    m_frozen = std::move(frozen);
+    return exec();
 }
 
 int frmCapture::exec()
@@ -171,8 +99,6 @@ int frmCapture::exec()
         return 0;
     m_result = 0;
     Form_Load();
-    setWindowModality(Qt::ApplicationModal);
-    show();
     activateWindow();
     // Presses anywhere on any monitor, and Escape, come here whatever lies beneath.
     InputGrab::grab(this);
@@ -184,6 +110,7 @@ int frmCapture::exec()
     if (!self)
         return 0;
     m_loop = nullptr;
+    m_frozen.reset();
     return m_result;
 }
 
@@ -191,19 +118,8 @@ void frmCapture::Form_Load()
 {
     // One window over every monitor, at the picture's place on the virtual screen.
     const QScreen *screen = QGuiApplication::primaryScreen();
-    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-    setGeometry(coveringLogicalRect(m_frozen->deviceRect(), ratio));
-
-    // Positions inside the overlay are screen positions less its origin; a main window
-    // partly off the screen puts the swatch and labels partly off the overlay too.
-    const QPoint origin = geometry().topLeft();
-    m_picCapture->setGeometry(m_places.swatch.translated(-origin));
-    m_labRGB->move(m_places.rgbText.topLeft() - origin);
-    m_labHEX->move(m_places.hexText.topLeft() - origin);
-    if (m_labRGBCover)
-        m_labRGBCover->move(m_labRGB->geometry().topRight() + QPoint(1, 0));
-    if (m_labHEXCover)
-        m_labHEXCover->move(m_labHEX->geometry().topRight() + QPoint(1, 0));
+    m_ratio = screen ? screen->devicePixelRatio() : 1.0;
+    setGeometry(coveringLogicalRect(m_frozen->deviceRect(), m_ratio));
 
     // The monitors in the picture's device pixels, for keeping the magnifier on one.
     m_monitors.clear();
@@ -214,26 +130,187 @@ void frmCapture::Form_Load()
                               .translated(-m_frozen->deviceRect().topLeft()));
     }
 
-    // The picture becomes the background before the first map, so it shows the moment the
-    // window appears.
-    m_frozen->showBehind(this, readoutControls());
+    // The parts as before the first move: the swatch in its default face colour, both labels
+    // empty. A main window partly off the screen puts them partly off the overlay too.
+    m_pointer.reset();
+    m_magnifier = Magnifier(m_ratio, m_places.font);
+    m_magnifierPlace = QRect();
+    m_magnifierPicture = QImage();
+    m_picCapture.fill = palette().color(QPalette::Button);
+    m_labRGB.text.clear();
+    m_labHEX.text.clear();
+    m_picCapture.place = devicePlace(m_places.swatch);
+    m_labRGB.place = devicePlace(m_places.rgbText);
+    m_labHEX.place = devicePlace(m_places.hexText);
+    setAccessibleDescription(QString());
     setCursor(pipetteCursor());
+
+    // The picture becomes the background as the window appears; the parts follow over it.
+    m_direct = m_frozen->showBehind(this);
+    if (m_direct && (!m_surface || m_surface->window() != winId()))
+        m_surface = OverlaySurface::create(this);
+    // What lies beneath the parts, read once: their pictures start from it, so that a part
+    // whose edge falls inside a device pixel leaves the rest of that pixel as it was.
+    m_beneathPlace = m_picCapture.place | m_labRGB.place | m_labHEX.place;
+    m_beneath = m_frozen->pixels(m_beneathPlace);
+    drawParts();
+    if (m_direct) {
+        windowHandle()->installEventFilter(this);
+        presentAll();
+    } else {
+        update();
+    }
+}
+
+void frmCapture::finish()
+{
+    // Hidden, not closed: closing a window gives its native window back, and the overlay's is
+    // made once and kept for the next pick.
+    Form_Unload();
+    hide();
 }
 
 void frmCapture::Form_Unload()
 {
     // The picture goes with the overlay; nothing of it outlives this capture.
     InputGrab::release(this);
+    if (windowHandle())
+        windowHandle()->removeEventFilter(this);
     if (m_frozen)
         m_frozen->release();
+    m_beneath = QImage();
+    for (Part *part : {&m_picCapture, &m_labRGB, &m_labHEX})
+        part->picture = QImage();
+    m_magnifierPicture = QImage();
     unsetCursor();
     if (m_loop)
         m_loop->quit();
 }
 
+QRect frmCapture::devicePlace(const QRect &windowPlace) const
+{
+    const QPointF origin
+        = QPointF(m_places.windowOrigin - (m_frozen ? m_frozen->deviceRect().topLeft() : QPoint()));
+    const QPointF topLeft = origin + QPointF(windowPlace.topLeft()) * m_ratio;
+    const QPointF bottomRight
+        = topLeft + QPointF(windowPlace.width(), windowPlace.height()) * m_ratio;
+    // The device pixels whose centres the place holds (a centre on its left or top edge in,
+    // on its right or bottom edge out): those the window itself fills there.
+    const auto first = [](qreal edge) {
+        return int(std::ceil(edge - 0.5));
+    };
+    const int left = first(topLeft.x());
+    const int top = first(topLeft.y());
+    const int right = first(bottomRight.x());
+    const int bottom = first(bottomRight.y());
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+QRect frmCapture::logicalCover(const QRect &device) const
+{
+    return coveringLogicalRect(device, m_ratio);
+}
+
+void frmCapture::drawPart(Part &part, const QRect &windowPlace, const QImage &beneath)
+{
+    part.picture = beneath.copy(part.place.translated(-m_beneathPlace.topLeft()))
+                       .convertToFormat(QImage::Format_RGB32);
+    part.picture.setDevicePixelRatio(m_ratio);
+    QPainter painter(&part.picture);
+    // Drawn as the main window draws there: in its logical pixels, from where its inside
+    // stands in device pixels, so that text and edges fall on the same device pixels.
+    const QPointF windowOrigin
+        = QPointF(m_places.windowOrigin - (m_frozen ? m_frozen->deviceRect().topLeft() : QPoint()));
+    painter.translate((windowOrigin - QPointF(part.place.topLeft())) / m_ratio);
+    const QPalette pal = palette();
+    if (&part == &m_picCapture) {
+        painter.fillRect(windowPlace, part.fill);
+        SunkenEdge::draw(painter, windowPlace, pal);
+        return;
+    }
+    // The labels: opaque, button face and button text, the text left-aligned and whole.
+    painter.fillRect(windowPlace, pal.color(QPalette::Button));
+    painter.setFont(m_places.font);
+    style()->drawItemText(&painter, windowPlace, Qt::AlignLeft | Qt::AlignVCenter, pal, true,
+                          part.text, QPalette::ButtonText);
+}
+
+void frmCapture::drawParts()
+{
+    drawPart(m_picCapture, m_places.swatch, m_beneath);
+    drawPart(m_labRGB, m_places.rgbText, m_beneath);
+    drawPart(m_labHEX, m_places.hexText, m_beneath);
+}
+
+void frmCapture::presentAll()
+{
+    if (!m_surface)
+        return;
+    m_surface->put(m_picCapture.picture, m_picCapture.place.topLeft());
+    // Both texts in one picture: they stand in one row, what lies between them as it was.
+    const QRect texts = m_labRGB.place | m_labHEX.place;
+    QImage row = m_beneath.copy(texts.translated(-m_beneathPlace.topLeft()))
+                     .convertToFormat(QImage::Format_RGB32);
+    for (const Part *part : {&m_labRGB, &m_labHEX}) {
+        const QPoint at = part->place.topLeft() - texts.topLeft();
+        const qsizetype bytes = qsizetype(part->picture.width()) * 4;
+        for (int y = 0; y < part->picture.height(); ++y)
+            std::memcpy(row.scanLine(at.y() + y) + qsizetype(at.x()) * 4,
+                        part->picture.constScanLine(y), size_t(bytes));
+    }
+    m_surface->put(row, texts.topLeft());
+    if (!m_magnifierPlace.isNull())
+        m_surface->put(m_magnifierPicture, m_magnifierPlace.topLeft());
+    m_surface->flush();
+}
+
+void frmCapture::present(const QRect &oldMagnifier)
+{
+    if (!m_direct) {
+        for (const Part *part : {&m_picCapture, &m_labRGB, &m_labHEX})
+            update(logicalCover(part->place));
+        if (!oldMagnifier.isNull())
+            update(logicalCover(oldMagnifier));
+        update(logicalCover(m_magnifierPlace));
+        return;
+    }
+    if (!m_surface)
+        return;
+    // The picture back where the magnifier was (one request; the new one is drawn over it).
+    if (!oldMagnifier.isNull() && oldMagnifier != m_magnifierPlace)
+        m_surface->restore(oldMagnifier);
+    presentAll();
+}
+
+void frmCapture::paintEvent(QPaintEvent *event)
+{
+    // Only where Qt paints the overlay: the frozen picture is already drawn, the parts and
+    // the magnifier go over it, each device pixel onto its own.
+    QPainter painter(this);
+    const QRegion region = event->region();
+    const auto drawAt = [&](const QRect &device, QImage picture) {
+        if (device.isNull() || picture.isNull() || !region.intersects(logicalCover(device)))
+            return;
+        picture.setDevicePixelRatio(m_ratio);
+        painter.drawImage(QPointF(device.topLeft()) / m_ratio, picture);
+    };
+    for (const Part *part : {&m_picCapture, &m_labRGB, &m_labHEX})
+        drawAt(part->place, part->picture);
+    drawAt(m_magnifierPlace, m_magnifierPicture);
+}
+
+bool frmCapture::eventFilter(QObject *watched, QEvent *event)
+{
+    // The server repaints the picture wherever the window is exposed; the parts over it are
+    // this program's to draw again.
+    if (m_direct && watched == windowHandle() && event->type() == QEvent::Expose)
+        presentAll();
+    return QWidget::eventFilter(watched, event);
+}
+
 QPoint frmCapture::devicePosition(const QMouseEvent *event) const
 {
-    return DevicePointer::position(event->globalPosition(), devicePixelRatio())
+    return DevicePointer::position(event->globalPosition(), m_ratio)
         - m_frozen->deviceRect().topLeft();
 }
 
@@ -254,17 +331,27 @@ QRect frmCapture::monitorAt(const QPoint &devicePosition) const
 
 void frmCapture::ShowPointColor(const QPoint &devicePosition)
 {
+    if (!m_frozen)
+        return;
     // One read for the readout and the magnifier: the pixels around the pointer.
     const QPoint corner = devicePosition - QPoint(Magnifier::Centre, Magnifier::Centre);
     const QImage around = m_frozen->pixels(QRect(corner, QSize(Magnifier::Span, Magnifier::Span)));
     const QRgb centre = around.pixel(Magnifier::Centre, Magnifier::Centre);
     const ColorValue sample = qAlpha(centre) ? fromQRgb(centre) : -1;
     const ColorParts parts = SplitColor(sample, SplitClamp::Negative);
-    setFaceColor(m_picCapture, QColor(parts.red, parts.green, parts.blue));
-    m_labRGB->setText(RgbText(parts));
-    m_labHEX->setText(HexText(parts));
-    m_magnifier->showAround(around, devicePosition, monitorAt(devicePosition));
+    m_picCapture.fill = QColor(parts.red, parts.green, parts.blue);
+    m_labRGB.text = RgbText(parts);
+    m_labHEX.text = HexText(parts);
+    drawParts();
+
+    const QRect oldMagnifier = m_magnifierPlace;
+    m_magnifierPlace = m_magnifier.placement(devicePosition, monitorAt(devicePosition),
+                                             {m_picCapture.place, m_labRGB.place, m_labHEX.place});
+    m_magnifierPicture = m_magnifier.render(around);
     m_pointer = devicePosition;
+    present(oldMagnifier);
+    // The readout's text for assistive technologies, as the status texts give theirs.
+    setAccessibleDescription(m_labRGB.text + QLatin1Char(' ') + m_labHEX.text);
 }
 
 void frmCapture::pick(const QPoint &devicePosition)
@@ -280,8 +367,7 @@ QPoint frmCapture::pointerNow() const
 {
     if (m_pointer)
         return *m_pointer;
-    return DevicePointer::position(QCursor::pos(), devicePixelRatio())
-        - m_frozen->deviceRect().topLeft();
+    return DevicePointer::position(QCursor::pos(), m_ratio) - m_frozen->deviceRect().topLeft();
 }
 
 void frmCapture::mouseMoveEvent(QMouseEvent *event)
@@ -293,7 +379,7 @@ void frmCapture::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         pick(devicePosition(event));
-    close();
+    finish();
 }
 
 void frmCapture::keyPressEvent(QKeyEvent *event)
@@ -304,13 +390,13 @@ void frmCapture::keyPressEvent(QKeyEvent *event)
     QPoint move;
     switch (event->key()) {
     case Qt::Key_Escape:
-        close();
+        finish();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
         pick(pointerNow());
-        close();
+        finish();
         return;
     case Qt::Key_Left:
         move = QPoint(-step, 0);
@@ -338,6 +424,7 @@ void frmCapture::keyPressEvent(QKeyEvent *event)
 
 void frmCapture::closeEvent(QCloseEvent *event)
 {
+    // Closed from outside (the program ending while a pick is open).
     Form_Unload();
     event->accept();
 }

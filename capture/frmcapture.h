@@ -1,7 +1,9 @@
 #pragma once
 
+#include "capture/magnifier.h"
 #include "colour/colorvalue.h"
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QRect>
@@ -11,30 +13,41 @@
 #include <optional>
 
 class FrozenScreen;
-class Magnifier;
+class OverlaySurface;
 class QEventLoop;
-class QFrame;
-class QLabel;
 
-// The overlay of a screen pick: covers every monitor with the screen frozen as it was when
-// the pick began, lays a live swatch and readout over the main window's swatch and status
-// bar, and hands on the colour under the pipette at a left press. Any press, or Escape,
-// closes it. The frozen screen shows and reads the picture; the overlay only places its
-// controls and follows the pointer, in device pixels.
-// Where the readout goes, in logical pixels of the screen: over the main window's swatch (its
-// frame included) and over its two status texts, in their font.
+// Where the readout goes: over the main window's swatch (its frame included) and over its two
+// status texts, in their font. The places are in the window's logical pixels from its inside's
+// top-left corner, which stands at windowOrigin, in device pixels of the virtual screen.
 struct ReadoutPlaces
 {
     QRect swatch;
     QRect rgbText;
     QRect hexText;
     QFont font;
+    QPoint windowOrigin;
 };
 
+// The overlay of a screen pick: covers every monitor with the screen frozen as it was when
+// the pick began, draws a live swatch and readout over the main window's swatch and status
+// texts and a magnifier beside the pointer, and hands on the colour under the pipette at a
+// left press. Any press, or Escape, closes it. One window, made once and hidden between
+// picks; it draws everything itself, in device pixels, with no window of its own for any part.
 class frmCapture : public QWidget
 {
     Q_OBJECT
 public:
+    // One part of the readout as it is drawn: its place in device pixels of the overlay, the
+    // caption of a label, the fill of the swatch.
+    struct Part
+    {
+        QRect place;
+        QString text;
+        QColor fill;
+        QImage picture;
+    };
+
+    frmCapture();
     // frozen: the screen, already taken; the overlay holds it until it closes and then gives
     // it back.
     frmCapture(const ReadoutPlaces &places, std::unique_ptr<FrozenScreen> frozen);
@@ -44,30 +57,38 @@ public:
     ~frmCapture() override;
 
     // Runs the load step, shows the overlay modally and returns once it has closed:
-    // 1 when a colour was picked, 0 otherwise.
+    // 1 when a colour was picked, 0 otherwise. Without arguments, with what the constructor
+    // was given.
     int exec();
+    int exec(const ReadoutPlaces &places, std::unique_ptr<FrozenScreen> frozen);
 
-    QFrame *PicCapture() const { return m_picCapture; }
-    QLabel *labRGB() const { return m_labRGB; }
-    QLabel *labHEX() const { return m_labHEX; }
-    Magnifier *magnifier() const { return m_magnifier; }
+    const Part &PicCapture() const { return m_picCapture; }
+    const Part &labRGB() const { return m_labRGB; }
+    const Part &labHEX() const { return m_labHEX; }
+    // The magnifier's place in device pixels of the overlay (null until the first move) and
+    // what it shows there.
+    QRect magnifierPlace() const { return m_magnifierPlace; }
+    QImage magnifierPicture() const { return m_magnifierPicture; }
 
 Q_SIGNALS:
     // A left press: the colour under the pointer, emitted before the overlay closes.
     void picked(ColorValue colour);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QList<QWidget *> readoutControls() const;
     void Form_Load();
     void Form_Unload();
+    // The end of a pick: the close step, the overlay hidden.
+    void finish();
     void ShowPointColor(const QPoint &devicePosition);
-    // Where the pointer of this event is, in device pixels of the virtual screen.
+    // Where the pointer of this event is, in device pixels of the overlay.
     QPoint devicePosition(const QMouseEvent *event) const;
     // The frozen picture's colour at a device position, -1 where it has no pixel.
     ColorValue pointColor(const QPoint &devicePosition) const;
@@ -77,15 +98,30 @@ private:
     QPoint pointerNow() const;
     QRect monitorAt(const QPoint &devicePosition) const;
 
+    // A place of the main window in device pixels of the overlay: the pixels it fills.
+    QRect devicePlace(const QRect &windowPlace) const;
+    void drawParts();
+    void drawPart(Part &part, const QRect &windowPlace, const QImage &beneath);
+    // Puts what changed on the screen: the parts, and the magnifier where it was and is.
+    void present(const QRect &oldMagnifier);
+    void presentAll();
+    QRect logicalCover(const QRect &device) const;
+
     ReadoutPlaces m_places;
     std::unique_ptr<FrozenScreen> m_frozen;
-    QFrame *m_picCapture = nullptr;
-    QLabel *m_labRGB = nullptr;
-    QLabel *m_labHEX = nullptr;
-    Magnifier *m_magnifier = nullptr;
-    // Continue a label where the frozen text beneath reaches further; null where it does not.
-    QWidget *m_labRGBCover = nullptr;
-    QWidget *m_labHEXCover = nullptr;
+    std::unique_ptr<OverlaySurface> m_surface;
+    // True while the windowing system draws the picture and the parts go through m_surface.
+    bool m_direct = false;
+    qreal m_ratio = 1.0;
+    Part m_picCapture;
+    Part m_labRGB;
+    Part m_labHEX;
+    // The frozen pixels under the three parts, for what their pictures do not cover wholly.
+    QImage m_beneath;
+    QRect m_beneathPlace;
+    Magnifier m_magnifier;
+    QRect m_magnifierPlace;
+    QImage m_magnifierPicture;
     QList<QRect> m_monitors;
     std::optional<QPoint> m_pointer;
     QEventLoop *m_loop = nullptr;

@@ -1,45 +1,58 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
+#include <QList>
 #include <QRect>
-#include <QWidget>
 
-// The pick's magnifier: the frozen pixels around the pointer, each drawn as a block of device
-// pixels with a thin grid between them and the centre one outlined, beside the pointer and
-// never over the pixel it points at.
-class Magnifier : public QWidget
+// The pick's magnifier: the frozen pixels around the pointer, each drawn as a block of whole
+// device pixels with a thin grid between them and the centre one outlined, over the centre
+// pixel's hex text. Its size is in logical pixels, so it looks the same at every scale; it is
+// drawn in device pixels, so that each block is one pixel of the picture exactly.
+class Magnifier
 {
-    Q_OBJECT
 public:
     // Pixels shown across and down; the centre one is the pointer's.
     static constexpr int Span = 15;
     static constexpr int Centre = Span / 2;
-    // Each pixel's block, and the grid line between blocks, in device pixels.
-    static constexpr int Block = 8;
-    static constexpr int GridLine = 1;
-    // The whole picture, grid lines round the outside included, in device pixels.
-    static constexpr int DeviceSize = Span * (Block + GridLine) + GridLine;
-    // Between the pointer's pixel and the nearest edge of the magnifier, in device pixels:
-    // clear of the pipette's picture, which lies below and right of its tip.
-    static constexpr int Gap = 20;
+    // In logical pixels: each pixel's block, the hex text's strip below the blocks, and the
+    // space between the pointer's pixel and the magnifier (clear of the pipette's picture,
+    // which lies below and right of its tip).
+    static constexpr int LogicalBlock = 8;
+    static constexpr int LogicalTextHeight = 17;
+    static constexpr int LogicalGap = 20;
 
-    explicit Magnifier(QWidget *overlay);
+    explicit Magnifier(qreal devicePixelRatio = 1.0, const QFont &font = QFont());
 
-    // The pixels around the pointer (Span x Span, transparent where the picture has none)
-    // at pointer, a device position in the overlay, on monitor (device pixels in the
-    // overlay): placed right of and below the pointer, or left of or above it where that
-    // would leave the monitor, and shown.
-    void showAround(const QImage &pixels, const QPoint &pointer, const QRect &monitor);
+    // In device pixels: a block, a grid line, the space to the pointer, the whole picture.
+    int block() const { return m_block; }
+    int gridLine() const { return m_gridLine; }
+    int gap() const { return m_gap; }
+    QSize deviceSize() const { return m_size; }
+    // The device rectangle of one pixel's block, and of the hex text, inside the picture.
+    QRect blockRect(int column, int row) const;
+    QRect textRect() const;
 
-    // Where the magnifier goes for a pointer on a monitor, in device pixels of the overlay.
-    static QRect placement(const QPoint &pointer, const QRect &monitor);
-    // The device rectangle of one pixel's block inside the magnifier.
-    static QRect blockRect(int column, int row);
+    // Where the magnifier goes for a pointer (device pixels), on the monitor it is on: right
+    // of and below it where it fits, else left of or above it, never over the pointer's pixel
+    // nor over any of avoid; where nothing fits beside them, anywhere on the monitor clear of
+    // the pointer's pixel.
+    QRect placement(const QPoint &pointer, const QRect &monitor,
+                    const QList<QRect> &avoid = {}) const;
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    // The picture for the pixels around the pointer (Span x Span, transparent where the
+    // frozen picture has none), at device resolution (its device pixel ratio is 1).
+    QImage render(const QImage &pixels) const;
+
+    // The centre pixel's text, as the main window's hex text prints it.
+    static QString hexText(QRgb pixel);
 
 private:
-    QImage m_canvas;
-    QRect m_devicePlace;
+    int m_block = LogicalBlock;
+    int m_gridLine = 1;
+    int m_gap = LogicalGap;
+    int m_textHeight = LogicalTextHeight;
+    QSize m_size;
+    qreal m_ratio = 1.0;
+    QFont m_font;
 };

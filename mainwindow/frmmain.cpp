@@ -9,10 +9,12 @@
 #include "mainwindow/windowplace.h"
 #include "platform/appinfo.h"
 #include "platform/displayaccess.h"
+#include "platform/devicegeometry.h"
 #include "platform/fonts.h"
 #include "platform/framemargins.h"
 #include "platform/frozenscreen.h"
 #include "platform/qtcolor.h"
+#include "platform/screenpaint.h"
 #include "platform/shell.h"
 #include "platform/stacking.h"
 #include "platform/twips.h"
@@ -24,14 +26,19 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -106,6 +113,41 @@ QAction *makeAction(QObject *parent, const char *name, const QString &text)
     return action;
 }
 
+// Runs a job once, when the program is idle after a window's first paint: the window's first
+// exposure paints it, and a zero timer started then runs after that paint has been flushed.
+class AfterFirstPaint : public QObject
+{
+public:
+    AfterFirstPaint(QWidget *window, std::function<void()> job)
+        : QObject(window)
+        , m_window(window)
+        , m_job(std::move(job))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show && m_window->windowHandle()) {
+            m_window->removeEventFilter(this);
+            m_window->windowHandle()->installEventFilter(this);
+        } else if (watched == m_window->windowHandle() && event->type() == QEvent::Expose
+                   && m_window->windowHandle()->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                m_job();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    std::function<void()> m_job;
+};
+
 } // namespace
 
 frmMain::frmMain(const QString &ownFolder, QWidget *parent)
@@ -125,6 +167,28 @@ frmMain::frmMain(const QString &ownFolder, QWidget *parent)
     // A fixed border: the window manager offers no resizing (and frames it accordingly).
     setFixedSize(sizeHint());
     Load();
+    // The pick's overlay is made once, off the path of the first paint, and kept hidden.
+    new AfterFirstPaint(this, [this] { captureOverlay(); });
+    // A menu that closes as it starts the capture command is still to be painted over.
+    for (QObject *user : m_editCapture->associatedObjects()) {
+        if (auto *menu = qobject_cast<QMenu *>(user)) {
+            connect(menu, &QMenu::aboutToHide, this, [this] {
+                m_menuClosing = true;
+                QTimer::singleShot(0, this, [this] { m_menuClosing = false; });
+            });
+        }
+    }
+}
+
+frmCapture &frmMain::captureOverlay()
+{
+    if (!m_capture) {
+        m_capture = std::make_unique<frmCapture>();
+        m_capture->winId();
+        connect(m_capture.get(), &frmCapture::picked, this,
+                [this](ColorValue colour) { applyColour(colour, BarOrder::BlueGreenRed); });
+    }
+    return *m_capture;
 }
 
 frmMain::~frmMain() = default;
@@ -517,9 +581,9 @@ void frmMain::mnu_edit_capture_Click()
     // The overlay must cover the window, so the window leaves the top layer meanwhile.
     if (m_viewFront->isChecked())
         Stacking::setAboveOthers(this, false);
-    // Waiting repaints (the closed menu, say) reach the screen before it is frozen, the
-    // main window still on it.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The screen shows the window without the menu that started this (its repaints drawn
+    // by the server) before it is frozen, the main window still on it.
+    ScreenPaint::settle(this, std::exchange(m_menuClosing, false));
     std::unique_ptr<FrozenScreen> frozen = FrozenScreen::create();
     const bool taken = frozen->take();
     if (m_ended) {
@@ -527,13 +591,15 @@ void frmMain::mnu_edit_capture_Click()
         return;
     }
     if (taken) {
-        const QPoint sbar = m_sbar->mapToGlobal(QPoint(0, 0));
-        const ReadoutPlaces places {screenRect(m_toolPicture), m_sbar->textRect(1).translated(sbar),
-                                    m_sbar->textRect(2).translated(sbar), m_sbar->panel(1)->font()};
-        frmCapture capture(places, std::move(frozen));
-        connect(&capture, &frmCapture::picked, this,
-                [this](ColorValue colour) { applyColour(colour, BarOrder::BlueGreenRed); });
-        capture.exec();
+        // The places in the window's own logical pixels, from its inside's device corner; the
+        // status texts as far as the bar reaches (the second panel runs past its edge).
+        const QPoint sbar = m_sbar->mapTo(this, QPoint(0, 0));
+        const ReadoutPlaces places {
+            QRect(m_toolPicture->mapTo(this, QPoint(0, 0)), m_toolPicture->size()),
+            (m_sbar->textRect(1) & m_sbar->rect()).translated(sbar),
+            (m_sbar->textRect(2) & m_sbar->rect()).translated(sbar), m_sbar->panel(1)->font(),
+            DeviceGeometry::origin(this)};
+        captureOverlay().exec(places, std::move(frozen));
     } else {
         const QString reason = captureFailureText(frozen->failure());
         frozen.reset();
@@ -614,11 +680,6 @@ void frmMain::WriteSettings()
     for (int index = 1; index <= RecordList::Count; ++index)
         values.records[static_cast<std::size_t>(index - 1)] = m_records->GetRecord(index);
     SettingsFile::WriteSettings(SettingsFile::settingsPath(m_folder), values);
-}
-
-QRect frmMain::screenRect(const QWidget *control)
-{
-    return QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

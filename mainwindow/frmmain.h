@@ -7,8 +7,10 @@
 #include <QMainWindow>
 
 #include <array>
+#include <memory>
 
 class PanelStatusBar;
+class frmCapture;
 class PictureBox;
 class QAction;
 class QLabel;
@@ -65,7 +67,8 @@ private:
     void Load();
     void CenterWindow(const WindowPlace::Place &place);
     void moveToTwips(qint32 top, qint32 left);
-    static QRect screenRect(const QWidget *control);
+    // The pick's overlay, made on first need.
+    frmCapture &captureOverlay();
 
     void Scroll_Red_Change();
     void Scroll_Green_Change();
@@ -90,6 +93,9 @@ private:
     QMargins m_expectedFrame;
     bool m_ended = false;
     bool m_capturing = false;
+    // A menu of the capture command is closing in this very event.
+    bool m_menuClosing = false;
+    std::unique_ptr<frmCapture> m_capture;
 
     PictureBox *m_client = nullptr;
     QToolBar *m_toolbar1 = nullptr;

@@ -14,7 +14,6 @@
 #include <QRegion>
 #include <QScreen>
 #include <QWidget>
-#include <QWindow>
 
 #include <functional>
 #include <utility>
@@ -100,13 +99,15 @@ public:
         return area;
     }
 
-    void showBehind(QWidget *overlay, const QList<QWidget *> &) override
+    bool showBehind(QWidget *overlay) override
     {
         // Every pixel is painted from the picture (or white around it): Qt need not clear.
         overlay->setAttribute(Qt::WA_OpaquePaintEvent);
         overlay->setAttribute(Qt::WA_NoSystemBackground);
         overlay->installEventFilter(this);
         m_overlay = overlay;
+        overlay->show();
+        return false;
     }
 
     void release() override
@@ -123,7 +124,8 @@ protected:
         if (watched != m_overlay || event->type() != QEvent::Paint)
             return false;
         // The picture carries the screen's device pixel ratio, so drawn at the origin it
-        // covers the screen pixel for pixel. Only the region asked for is painted.
+        // covers the screen pixel for pixel. Only the region asked for is painted; the
+        // overlay's own paintEvent() draws over it next.
         QPainter painter(m_overlay);
         const QRegion region = static_cast<QPaintEvent *>(event)->region();
         painter.setClipRegion(region);
@@ -131,7 +133,7 @@ protected:
         const QRect pictureRect(QPoint(0, 0), m_image.deviceIndependentSize().toSize());
         for (const QRect &rect : region.subtracted(pictureRect))
             painter.fillRect(rect, Qt::white);
-        return true;
+        return false;
     }
 
 private:
@@ -142,7 +144,7 @@ private:
 
 // The root window copied into a pixmap on the X server: no pixel crosses the socket, the
 // server draws the overlay's background itself, and single pixels are read back on demand.
-class ServerScreen final : public FrozenScreen, public QObject
+class ServerScreen final : public FrozenScreen
 {
 public:
     ~ServerScreen() override { release(); }
@@ -156,13 +158,13 @@ public:
             return false;
         }
         m_failure = Failure::None;
+        m_copied = false;
         // Without a compositing manager a window with no background of its own leaves the
         // screen's pixels as they are. The overlay is then mapped first, showing the screen
-        // at once, and the copy follows through it (see copyThroughOverlay): the server's
-        // copy and its painting of a whole frame leave the way to the picture on the screen.
-        // A compositor would show such a window as garbage, so with one the copy comes first.
-        m_copyFirst = X11::compositingManagerRunning(X11::connection());
-        if (m_copyFirst)
+        // at once, and the copy follows through it in the same flush: the server's copy and
+        // its painting of a whole frame leave the way to the picture on the screen. A
+        // compositor would show such a window as garbage, so with one the copy comes first.
+        if (X11::compositingManagerRunning(X11::connection()))
             copy();
         return true;
     }
@@ -171,106 +173,58 @@ public:
 
     std::optional<QRgb> pixel(const QPoint &devicePosition) const override
     {
-        copyThroughOverlay();
-        const qint64 rgb = m_pixmap ? m_pixmap->pixel(devicePosition) : -1;
-        if (rgb < 0)
+        const QImage one = pixels(QRect(devicePosition, QSize(1, 1)));
+        const QRgb rgb = one.pixel(0, 0);
+        if (!qAlpha(rgb))
             return std::nullopt;
-        return QRgb(rgb) | 0xFF000000u;
+        return rgb;
     }
 
     QImage pixels(const QRect &deviceArea) const override
     {
-        copyThroughOverlay();
+        // A read before the overlay showed freezes the screen first.
+        if (m_pixmap && !m_copied)
+            copy();
         return m_pixmap ? m_pixmap->pixels(deviceArea) : emptyArea(deviceArea.size());
     }
 
-    void showBehind(QWidget *overlay, const QList<QWidget *> &controls) override
+    bool showBehind(QWidget *overlay) override
     {
         // Qt paints nothing of the overlay, so it needs no full-screen buffer behind it.
         overlay->setAttribute(Qt::WA_NoSystemBackground);
-        overlay->winId();
-        m_overlay = overlay;
-        // Without a buffer of the overlay's to paint into, each control becomes a small
-        // window of its own inside the overlay's window, at the same place. The server lets
-        // presses and moves through them to the overlay, and they never take the focus.
-        for (QWidget *control : controls) {
-            const QRect geometry = control->geometry();
-            const bool shown = !control->isHidden();
-            control->setParent(nullptr,
-                               Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint
-                                   | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
-            control->setAttribute(Qt::WA_ShowWithoutActivating);
-            control->setAttribute(Qt::WA_QuitOnClose, false);
-            control->setGeometry(geometry);
-            control->winId();
-            control->windowHandle()->setParent(overlay->windowHandle());
-            if (shown)
-                m_controls.append(control);
-        }
-        // Only now: the controls, children until a moment ago, would have taken it over.
         overlay->setUpdatesEnabled(false);
-        if (m_copyFirst) {
-            showPicture();
+        overlay->winId();
+        if (m_copied) {
+            // The background before the first map: the picture shows the moment it appears.
+            m_pixmap->showOn(overlay->winId());
+            overlay->show();
         } else {
-            // The copy waits for the overlay to be on the screen.
-            overlay->windowHandle()->installEventFilter(this);
+            overlay->show();
+            copy();
+            m_pixmap->showOn(overlay->winId());
         }
+        return true;
     }
 
     void release() override
     {
-        if (m_overlay && m_overlay->windowHandle())
-            m_overlay->windowHandle()->removeEventFilter(this);
-        m_overlay = nullptr;
-        m_controls.clear();
         // The window's background first, then the pixmap, then the copying context.
         if (m_pixmap)
             m_pixmap->release();
         m_pixmap.reset();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Expose && m_overlay && watched == m_overlay->windowHandle()
-            && m_overlay->windowHandle()->isExposed())
-            copyThroughOverlay();
-        return false;
+        m_copied = false;
     }
 
 private:
     void copy() const
     {
+        if (!m_pixmap)
+            return;
         m_pixmap->copyScreen();
         m_copied = true;
     }
 
-    // The overlay is on the screen and shows what was there: copy the screen through it, then
-    // make the copy its background and show the controls over it (not before: they are no
-    // part of the picture). A read before that completes the freeze first, so it is const.
-    void copyThroughOverlay() const
-    {
-        if (m_copied || !m_pixmap || !m_overlay)
-            return;
-        copy();
-        showPicture();
-    }
-
-    void showPicture() const
-    {
-        if (m_pixmap && m_overlay)
-            m_pixmap->showOn(m_overlay->winId());
-        for (QWidget *control : std::exchange(m_controls, {})) {
-            if (control)
-                control->show();
-        }
-    }
-
     std::unique_ptr<ScreenPixmap> m_pixmap;
-    QPointer<QWidget> m_overlay;
-    // Until the copy: the controls to show over it, and whether it is done.
-    mutable QList<QPointer<QWidget>> m_controls;
-    bool m_copyFirst = true;
     mutable bool m_copied = false;
 };
 

@@ -3,7 +3,6 @@
 #include "platform/desktopshot.h"
 
 #include <QImage>
-#include <QList>
 #include <QRect>
 
 #include <memory>
@@ -14,7 +13,7 @@ class QWidget;
 // The whole virtual screen (every monitor) frozen at one instant, for a screen pick:
 //     auto frozen = FrozenScreen::create();   // the kind this desktop allows, nothing taken yet
 //     frozen->take();                         // every monitor as it is now, windows included
-//     frozen->showBehind(overlay, controls);  // the picture as the overlay's background
+//     frozen->showBehind(overlay);            // the overlay shown, the picture its background
 //     frozen->pixel(devicePosition);          // one pixel of it
 //     frozen->release();                      // given back (also done by the destructor)
 // Positions are device pixels of the virtual screen, from its top-left corner (on X11 the
@@ -45,11 +44,12 @@ public:
     // The picture's pixels in a rectangle of device positions, in one read: opaque where the
     // picture has a pixel, transparent (alpha 0) where it has none.
     virtual QImage pixels(const QRect &deviceArea) const = 0;
-    // Makes the picture the background of overlay, a top-level widget that covers
-    // deviceRect() and is not shown yet, one to one in device pixels. controls are the
-    // overlay's children drawn over the picture; they stay where they are and keep their
-    // looks. The overlay itself paints nothing.
-    virtual void showBehind(QWidget *overlay, const QList<QWidget *> &controls) = 0;
+    // Shows overlay, a top-level widget that covers deviceRect() and is not shown yet, with
+    // the picture as its background, one to one in device pixels. True when the windowing
+    // system draws the picture itself: Qt then paints nothing of the overlay, which draws
+    // over the picture through an OverlaySurface. False when the picture is painted in the
+    // overlay's paint events, before the overlay's own paintEvent() draws over it.
+    virtual bool showBehind(QWidget *overlay) = 0;
     // Gives everything back; nothing of the picture remains.
     virtual void release() = 0;
 

@@ -51,8 +51,9 @@ void ScreenPixmap::copyScreen()
     xcb_copy_area(connection, m_root, m_pixmap, m_gc, qint16(m_deviceRect.x()),
                   qint16(m_deviceRect.y()), 0, 0, quint16(m_deviceRect.width()),
                   quint16(m_deviceRect.height()));
-    // Frozen means frozen now: whatever reaches the screen after this call is not in it.
-    X11::sync(connection);
+    // Sent at once: whatever reaches the screen after this call is not in it. The server
+    // does it before any later request of this connection, a read of the picture included.
+    xcb_flush(connection);
 }
 
 bool ScreenPixmap::showOn(quintptr window)

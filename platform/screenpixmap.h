@@ -12,7 +12,7 @@
 // server draws every exposure of that window itself, and single pixels are read back on
 // demand. Its steps follow one another like this:
 //     ScreenPixmap frozen;            // the pixmap and the copying context, nothing copied yet
-//     frozen.copyScreen();            // the screen as it is now, once the server has done it
+//     frozen.copyScreen();            // the screen as it is now, before any later request
 //     frozen.showOn(window);          // the window's background is the frozen picture
 //     frozen.pixel(point);            // one pixel of it, a round trip
 //     frozen.release();               // background back, pixmap and context freed
@@ -37,7 +37,7 @@ public:
     // The server's id of the pixmap, 0 when there is none.
     quint32 pixmapId() const { return m_pixmap; }
 
-    // Copies the screen, windows on it included, and returns once the server has done it.
+    // Copies the screen, windows on it included; sent at once, no round trip.
     void copyScreen();
     // Makes the picture the background of an X window of the root's depth that has not been
     // drawn on yet (before it is mapped); false if the server refused.

@@ -36,7 +36,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: e2e_pixel pixel X Y | grab X Y W H FILE.png | close WINDOW"
-                 " | coord-png W H FILE.png [X Y] | coord-root\n");
+                 " | coord-png W H FILE.png [X Y] | coord-root | diff A.png B.png [X Y W H]\n");
     return 2;
 }
 
@@ -244,11 +244,43 @@ int closeWindow(const Display &display, xcb_window_t window)
 
 } // namespace
 
+// diff A B [X Y W H]: how many pixels of two pictures of one size differ, those in the
+// rectangle left out; -1 when they cannot be read or their sizes differ.
+int diffPictures(int argc, char *argv[])
+{
+    if (argc != 4 && argc != 8)
+        return usage();
+    QRect ignored;
+    if (argc == 8) {
+        long r[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            if (!parseInt(argv[4 + i], r[i]))
+                return usage();
+        }
+        ignored = QRect(int(r[0]), int(r[1]), int(r[2]), int(r[3]));
+    }
+    const QImage a = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+    const QImage b = QImage(QString::fromLocal8Bit(argv[3])).convertToFormat(QImage::Format_RGB32);
+    if (a.isNull() || b.isNull() || a.size() != b.size()) {
+        std::printf("-1\n");
+        return 0;
+    }
+    long differ = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            differ += !ignored.contains(x, y) && a.pixel(x, y) != b.pixel(x, y);
+    }
+    std::printf("%ld\n", differ);
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
     if (argc < 2)
         return usage();
     const std::string command = argv[1];
+    if (command == "diff")
+        return diffPictures(argc, argv);
     long v[4] = {};
     const int numbers = command == "pixel" ? 2
         : command == "grab"                ? 4

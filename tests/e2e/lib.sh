@@ -364,5 +364,9 @@ e2e_control_pixel()
 # e2e_grab X Y W H FILE: the screen rectangle as PNG.
 e2e_grab() { e2e__x "$E2E_PIXEL" grab "$@"; }
 
+# e2e_diff A.png B.png [X Y W H]: how many pixels of the two pictures differ (those in the
+# rectangle left out); -1 when they cannot be compared.
+e2e_diff() { e2e__x "$E2E_PIXEL" diff "$@"; }
+
 # e2e_wait_area_pixel X Y "R G B" [SECONDS]: waits for the repaint; prints the last value seen.
 e2e_wait_area_pixel() { e2e_wait_output "$3" "${4:-5}" e2e_area_pixel "$1" "$2"; }

@@ -3,7 +3,8 @@
 # their own; checks run through e2e_expect look unreachable to shellcheck
 # The pick's magnifier and keyboard on a real X server, at scale 1 and at 1.5 (Xft.dpi 144):
 # over a root whose pixels name their places, the magnifier's blocks on the screen are the
-# frozen pixels around the pointer, each a block of device pixels; arrow keys move the pointer
+# frozen pixels around the pointer, each a block of whole device pixels, the magnifier sized in
+# logical pixels (its blocks half as wide again at 1.5); arrow keys move the pointer
 # by one device pixel (ten with Shift) and Return picks exactly the pixel they reached.
 E2E_SCREEN=1600x900x24
 E2E_DPI=144
@@ -16,8 +17,15 @@ e2e_init "$@"
 e2e_start_x
 e2e__x "$E2E_PIXEL" coord-root || e2e_fatal "coord-root failed"
 
-# The magnifier's geometry in device pixels, as the program draws it.
+# The magnifier's geometry: in logical pixels, each turned into whole device pixels at the
+# scale (set for each run by magnifier_at_dpi).
 SPAN=15 CENTRE=7 BLOCK=8 GRID=1 GAP=20
+
+# magnifier_at_dpi DPI: BLOCK, GRID and GAP in device pixels at that dpi (rounded, at least 1).
+magnifier_at_dpi()
+{
+    BLOCK=$(((8 * $1 + 48) / 96)) GRID=$(((1 * $1 + 48) / 96)) GAP=$(((20 * $1 + 48) / 96))
+}
 POINTER=(401 301) # odd, so that 1.5 does not map it onto a whole logical pixel
 WINDOW_X=1050     # the main window stands right of everything the test looks at
 
@@ -56,6 +64,7 @@ magnifier_shows_pointer()
 
 for dpi in 96 144; do
     e2e_set_layout_dpi "$dpi"
+    magnifier_at_dpi "$dpi"
     e2e_prepare_app
     printf '[Window]\nTop=0\nLeft=%d\n' $((WINDOW_X * 1440 / dpi)) >"$(lt_settings)"
     e2e_launch_app

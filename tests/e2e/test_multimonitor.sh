@@ -4,8 +4,9 @@
 # Two monitors side by side (one 3840 x 1080 X screen made into two RandR monitors of
 # 1920 x 1080, the left one the primary): the capture command's overlay covers both and holds
 # the pointer and the keyboard, a left click takes the exact pixel under it on either monitor,
-# Escape or a right click takes none; a stored place on the second monitor is kept, one
-# outside both monitors is centred on the primary, also when the primary is the right one.
+# Escape or a right click takes none, the magnifier stays on the pointer's monitor; a stored
+# place on the second monitor is kept, one outside both monitors is centred on the primary,
+# also when the primary is the right one.
 E2E_SCREEN=3840x1080x24
 E2E_MONITORS="1920x1080+0+0 1920x1080+1920+0"
 # shellcheck source=lib.sh
@@ -121,6 +122,45 @@ for point in "5 5" "1919 500" "1920 500" "2880 540" "3839 1079"; do
     e2e_expect_eq "$want" "$(e2e_wait_clipboard "$want" 3)" "pick at $px,$py"
     end_capture
     last=$(e2e_clipboard)
+done
+
+# --- the magnifier stays on the pointer's monitor -------------------------------------------
+# At the first monitor's right edge it goes left of the pointer, at the second's left edge right
+# of it; either way its blocks are the pointer's neighbours (block 8, grid line 1, 20 from the
+# pointer, 15 blocks: 136 pixels wide at scale 1).
+
+# block_at PX PY SIDE COLUMN ROW: the screen point in the middle of a block of the magnifier
+# shown for the pointer at PX,PY on SIDE (left or right) of it, below it.
+block_at()
+{
+    local left=$(($1 + 21))
+    [[ $3 == left ]] && left=$(($1 - 20 - 136))
+    echo $((left + 1 + $4 * 9 + 3)) $(($2 + 21 + 1 + $5 * 9 + 3))
+}
+
+magnifier_beside()
+{
+    local x y
+    read -r x y < <(block_at "$1" "$2" "$3" 2 7)
+    [[ $(e2e_pixel "$x" "$y") == "$(coord_rgb $(($1 - 5)) "$2")" ]]
+}
+
+coord_rgb()
+{
+    local hex
+    hex=$(e2e_coord_hex "$1" "$2")
+    printf '%d %d %d\n' "0x${hex:1:2}" "0x${hex:3:2}" "0x${hex:5:2}"
+}
+
+for row in "1915 500 left" "1925 500 right"; do
+    read -r px py side <<<"$row"
+    start_capture
+    e2e_move $((px + 1)) "$py"
+    e2e_move "$px" "$py"
+    e2e_expect e2e_wait_for 5 magnifier_beside "$px" "$py" "$side"
+    e2e_key Escape
+    e2e_expect e2e_wait_for 3 overlay_gone
+    end_capture
 done
 
 # --- Escape and a right click end a capture and take nothing ------------------------------

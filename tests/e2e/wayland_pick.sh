@@ -7,7 +7,8 @@
 #     screen's picture; a left click takes the pixel under the pointer into the window and the
 #     clipboard, exactly, up to the last one; a right click or Escape takes nothing; what
 #     changes on the screen after the command is not picked, and the next capture sees it; the
-#     portal's file is gone once the picture is read.
+#     portal's file is gone once the picture is read; the readout over the status bar is,
+#     pixel for pixel, the status text that follows.
 #   - At output scale 2 (XWayland's root is half the picture's size) a click takes the
 #     picture's pixels of the point, not those at the point's own coordinates.
 #   - With no Screenshot portal on the bus (the portal without a backend that has one, or no
@@ -66,6 +67,28 @@ for row in "${PICKS[@]}"; do
 done
 # The portal's shot (the wlr backend writes /tmp/out.png) is the program's to remove once read.
 e2e_expect_eq "" "$(find /tmp -maxdepth 1 -name out.png -newer "$WL_STARTED_AT")" "the portal's file removed after the picks"
+
+# The readout over the status bar is the status text that follows the pick, pixel for pixel,
+# as the compositor shows both (the texts' insides, the second as far as the window reaches).
+READOUT_AT=(400 700)
+wl_clear_of_app "${READOUT_AT[@]}"
+read -r ox oy < <(e2e_area_origin)
+tx=$((ox + SBAR_PANEL1_TEXT[0] + 4)) ty=$((oy + SBAR_TOP + SBAR_PANEL1_TEXT[2] + 1))
+texts_box="$tx,$ty $((AREA_WIDTH - 2 - SBAR_PANEL1_TEXT[0] - 4 + 1))x$((SBAR_PANEL1_TEXT[3] - SBAR_PANEL1_TEXT[2] - 3 + 1))"
+texts_now() { timeout 10 grim -g "$texts_box" -t ppm "$WL_TMP/texts-now.ppm" 2>/dev/null; }
+texts_as_during() { texts_now && cmp -s "$WL_TMP/texts-during.ppm" "$WL_TMP/texts-now.ppm"; }
+swatch_shows() { [[ $(wl_area_hex "${SWATCH[@]}") == "$1" ]]; }
+hex=$(e2e_coord_hex "${READOUT_AT[@]}")
+if wl_start_capture button "readout"; then
+    e2e_move $((READOUT_AT[0] + 1)) "${READOUT_AT[1]}"
+    e2e_move "${READOUT_AT[@]}"
+    e2e_expect e2e_wait_for 5 swatch_shows "$hex"
+    texts_now && mv "$WL_TMP/texts-now.ppm" "$WL_TMP/texts-during.ppm"
+    wl_click_overlay "${READOUT_AT[@]}" 1
+    wl_expect_picked "$hex" "the readout's pick"
+    e2e_expect e2e_wait_for 5 texts_as_during
+    last=$hex
+fi
 
 # A right click and Escape close the overlay and take nothing.
 NO_PICK=(600 900)

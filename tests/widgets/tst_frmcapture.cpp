@@ -30,11 +30,12 @@ const QRect SBarRect(8, 210, 250, 20);
 // Blocks of known colour, in logical pixels; the rest of the picture is mid grey.
 const QRect BlackBlock(20, 20, 20, 20);
 const QRect VioletBlock(60, 20, 20, 20); // red 10, green 0, blue 255
+const QRect ColourBlock(100, 20, 20, 20); // a colour each test chooses
 const QRgb Grey = qRgb(128, 128, 128);
 
 // A frozen picture smaller than the screen, so that the far corner has no pixel of it.
 // It is built at the screen's device resolution, as a grab would be.
-QImage makePicture()
+QImage makePicture(const QColor &block = Qt::white)
 {
     const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
     const QSize logical(300, 260);
@@ -44,6 +45,7 @@ QImage makePicture()
     QPainter painter(&image);
     painter.fillRect(BlackBlock, Qt::black);
     painter.fillRect(VioletBlock, QColor(10, 0, 255));
+    painter.fillRect(ColourBlock, block);
     // Under the swatch and the labels, so a readout there shows what lies beneath them.
     painter.fillRect(ToolPictureRect, QColor(1, 2, 3));
     painter.fillRect(SBarRect, QColor(200, 100, 50));
@@ -103,7 +105,31 @@ int runOverlay(frmCapture &overlay, const std::function<void(frmCapture *)> &whi
 
 QColor swatchColour(const frmCapture *overlay)
 {
-    return overlay->PicCapture()->palette().color(QPalette::Window);
+    return overlay->PicCapture().fill;
+}
+
+// The device pixels whose centres a logical rectangle of the overlay holds, a centre on the
+// left or top edge in, on the right or bottom edge out.
+QRect deviceCover(const QRect &logical, qreal ratio)
+{
+    const auto first = [ratio](int edge) {
+        return qCeil(edge * ratio - 0.5);
+    };
+    return QRect(QPoint(first(logical.left()), first(logical.top())),
+                 QPoint(first(logical.right() + 1) - 1, first(logical.bottom() + 1) - 1));
+}
+
+// The logical rectangle of the overlay that covers device pixels wholly.
+QRect logicalCover(const QRect &device, qreal ratio)
+{
+    return QRect(
+        QPoint(qFloor(device.left() / ratio), qFloor(device.top() / ratio)),
+        QPoint(qCeil((device.right() + 1) / ratio) - 1, qCeil((device.bottom() + 1) / ratio) - 1));
+}
+
+QImage shownPicture(frmCapture *overlay)
+{
+    return overlay->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 QPoint centre(const QRect &rect)
@@ -122,7 +148,8 @@ private Q_SLOTS:
     void placement();
     void readout_data();
     void readout();
-    void readoutHidesStatusText();
+    void readoutIsTheStatusText_data();
+    void readoutIsTheStatusText();
     void moveRepaintsOnlyReadout();
     void paintsPictureOneToOne();
     void leftPressPicks_data();
@@ -146,8 +173,10 @@ void TestFrmCapture::beforeFirstMove()
         // The overlay covers what the frozen screen covers, and the window manager has no say.
         QCOMPARE(o->geometry(), QRect(0, 0, 300, 260));
         QVERIFY(o->windowFlags().testFlag(Qt::BypassWindowManagerHint));
-        QVERIFY(o->labRGB()->text().isEmpty());
-        QVERIFY(o->labHEX()->text().isEmpty());
+        QVERIFY(o->labRGB().text.isEmpty());
+        QVERIFY(o->labHEX().text.isEmpty());
+        QVERIFY(o->magnifierPlace().isNull());
+        QCOMPARE(o->accessibleName(), QStringLiteral(u"画面上の色を取得"));
         face = swatchColour(o);
         // The pointer picture is made for the screen's device pixels, the hot spot on its tip.
         const qreal ratio = o->devicePixelRatio();
@@ -171,21 +200,23 @@ void TestFrmCapture::placement()
 {
     QFETCH(QRect, toolPicture);
     QFETCH(QRect, sbar);
-    frmCapture overlay(placesFor(toolPicture, sbar), makePicture());
+    const ReadoutPlaces places = placesFor(toolPicture, sbar);
+    frmCapture overlay(places, makePicture());
     runOverlay(overlay, [&](frmCapture *o) {
-        QCOMPARE(o->PicCapture()->geometry(), toolPicture);
-        QCOMPARE(o->PicCapture()->mapToGlobal(QPoint(0, 0)), toolPicture.topLeft());
-        QCOMPARE(o->labRGB()->geometry(), QRect(sbar.topLeft() + QPoint(6, 3), QSize(137, 16)));
-        QCOMPARE(o->labHEX()->geometry(), QRect(sbar.topLeft() + QPoint(169, 3), QSize(81, 16)));
-        QCOMPARE(o->labRGB()->font().pointSizeF(), 11.25);
-        QCOMPARE(o->labHEX()->font().pointSizeF(), 11.25);
-        const QList<QWidget *> labels = {o->labRGB(), o->labHEX()};
-        for (const QWidget *label : labels) {
-            QVERIFY(label->autoFillBackground());
-            QCOMPARE(label->palette().color(QPalette::Window),
-                     label->palette().color(QPalette::Button));
-            QCOMPARE(label->palette().color(QPalette::WindowText),
-                     label->palette().color(QPalette::ButtonText));
+        const qreal ratio = o->devicePixelRatio();
+        // The swatch over ToolPicture, each label over the whole place of its status text.
+        QCOMPARE(o->PicCapture().place, deviceCover(toolPicture, ratio));
+        QCOMPARE(o->labRGB().place, deviceCover(places.rgbText, ratio));
+        QCOMPARE(o->labHEX().place, deviceCover(places.hexText, ratio));
+        // Opaque, in the button face, wherever they lie on the overlay.
+        const QImage shown = shownPicture(o);
+        const QRgb face = o->palette().color(QPalette::Button).rgb();
+        for (const QRect &label : {o->labRGB().place, o->labHEX().place}) {
+            const QRect inner = label.adjusted(1, 1, -1, -1) & shown.rect();
+            if (inner.isEmpty())
+                continue;
+            QCOMPARE(shown.pixel(inner.topLeft()), face);
+            QCOMPARE(shown.pixel(inner.bottomRight()), face);
         }
     });
 }
@@ -235,8 +266,9 @@ void TestFrmCapture::readout()
         QTest::mouseMove(o, QPoint(150, 150));
         QTest::mouseMove(o, position);
         QCOMPARE(swatchColour(o), colour);
-        QCOMPARE(o->labRGB()->text(), rgb);
-        QCOMPARE(o->labHEX()->text(), hex);
+        QCOMPARE(o->labRGB().text, rgb);
+        QCOMPARE(o->labHEX().text, hex);
+        QCOMPARE(o->accessibleDescription(), rgb + QLatin1Char(' ') + hex);
         QVERIFY(o->isVisible());
     });
     QCOMPARE(spy.count(), 0);
@@ -248,49 +280,36 @@ void TestFrmCapture::moveRepaintsOnlyReadout()
     struct PaintRecorder : QObject
     {
         QRegion painted;
-        int readoutPaints = 0;
-        QWidget *overlay = nullptr;
-        bool eventFilter(QObject *watched, QEvent *event) override
+        bool eventFilter(QObject *, QEvent *event) override
         {
-            if (event->type() == QEvent::Paint) {
-                if (watched == overlay)
-                    painted += static_cast<QPaintEvent *>(event)->region();
-                else
-                    ++readoutPaints;
-            }
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent *>(event)->region();
             return false;
         }
     };
 
     frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makePicture());
     PaintRecorder recorder;
-    recorder.overlay = &overlay;
-    // The controls are watched from before the overlay shows, so that its first paint is seen.
-    // The overlay itself only once open: the frozen picture paints it through a filter of its
-    // own that takes the event, and a filter installed later sees the event first.
-    const QList<QWidget *> controls
-        = {overlay.PicCapture(), overlay.labRGB(), overlay.labHEX(), overlay.magnifier()};
-    for (QWidget *w : controls)
-        w->installEventFilter(&recorder);
     runOverlay(overlay, [&](frmCapture *o) {
-        // The paints of the showing: the first reaches the controls after the overlay's own, in
-        // one pass; what it queued (a second pass) is delivered before the overlay is watched.
-        QTRY_VERIFY(recorder.readoutPaints > 0);
+        // The paints of the showing are over before the moves are watched.
         QCoreApplication::sendPostedEvents();
         o->installEventFilter(&recorder);
-        recorder.readoutPaints = 0;
-        // The magnifier's old and new places may be repainted, nothing else of the overlay.
+        const qreal ratio = o->devicePixelRatio();
         QTest::mouseMove(o, centre(BlackBlock));
-        QRegion readout = o->magnifier()->geometry();
+        QRegion readout = logicalCover(o->magnifierPlace(), ratio);
         QTest::mouseMove(o, centre(VioletBlock));
-        readout += o->magnifier()->geometry();
-        QTRY_VERIFY(recorder.readoutPaints >= 4);
+        readout += logicalCover(o->magnifierPlace(), ratio);
+        QTRY_VERIFY(!recorder.painted.isEmpty());
         // Nothing to wait for: a stray paint of the whole overlay would come in this time.
         QTest::qWait(20);
-        readout += QRegion(o->PicCapture()->geometry()) + o->labRGB()->geometry()
-            + o->labHEX()->geometry();
+        for (const QRect &part : {o->PicCapture().place, o->labRGB().place, o->labHEX().place})
+            readout += logicalCover(part, ratio);
         QVERIFY2(recorder.painted.subtracted(readout).isEmpty(),
-                 "the overlay repainted outside the readout");
+                 "the overlay repainted outside the readout and the magnifier");
+        // The magnifier's new place and the readout were painted.
+        QVERIFY(recorder.painted.contains(logicalCover(o->magnifierPlace(), ratio)));
+        QVERIFY(recorder.painted.intersects(logicalCover(o->labRGB().place, ratio)));
+        o->removeEventFilter(&recorder);
     });
 }
 
@@ -414,11 +433,11 @@ void TestFrmCapture::keysMoveByDevicePixels()
         QTest::mouseMove(o, QPoint(150, 150));
         QTest::mouseMove(o, start);
         const QPoint device = (QPointF(start) * o->devicePixelRatio()).toPoint();
-        QCOMPARE(o->labHEX()->text(), coordinateHex(device));
+        QCOMPARE(o->labHEX().text, coordinateHex(device));
         for (int key : keys)
             QTest::keyClick(o, Qt::Key(key), modifiers);
         // The readout follows, exactly as for a move of the mouse, and nothing is picked.
-        QCOMPARE(o->labHEX()->text(), coordinateHex(device + moved));
+        QCOMPARE(o->labHEX().text, coordinateHex(device + moved));
         QVERIFY(o->isVisible());
     });
     QCOMPARE(spy.count(), 0);
@@ -454,30 +473,33 @@ void TestFrmCapture::keysPick()
 
 void TestFrmCapture::magnifierShowsPixelsAround()
 {
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makeCoordinatePicture());
+    const ReadoutPlaces places = placesFor(ToolPictureRect, SBarRect);
+    frmCapture overlay(places, makeCoordinatePicture());
     runOverlay(overlay, [&](frmCapture *o) {
-        QVERIFY(o->magnifier()->isHidden());
         QTest::mouseMove(o, QPoint(20, 20));
-        QTest::mouseMove(o, QPoint(150, 120));
-        const QPoint device = (QPointF(150, 120) * o->devicePixelRatio()).toPoint();
-        QVERIFY(o->magnifier()->isVisible());
+        // Right of and below this pointer lies the status bar: the magnifier goes elsewhere.
+        const QPoint logical(40, 170);
+        QTest::mouseMove(o, logical);
         const qreal ratio = o->devicePixelRatio();
-        const QImage shown = o->magnifier()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QRect place = Magnifier::placement(device, QRect(QPoint(0, 0), QSize(10000, 10000)));
-        const QPoint origin = place.topLeft() - (QPointF(o->magnifier()->pos()) * ratio).toPoint();
+        const QPoint device = (QPointF(logical) * ratio).toPoint();
+        const QRect place = o->magnifierPlace();
+        QVERIFY(!place.isNull());
+        const QImage shown = shownPicture(o);
+        const Magnifier magnifier(ratio);
+        QCOMPARE(place.size(), magnifier.deviceSize());
         // Each block one device pixel of the picture: the neighbours of the pointer's.
         for (int row = 0; row < Magnifier::Span; row += 3) {
             for (int column = 0; column < Magnifier::Span; column += 4) {
-                const QPoint at = Magnifier::blockRect(column, row).center() + origin;
+                const QPoint at = magnifier.blockRect(column, row).center() + place.topLeft();
                 const QPoint source
                     = device + QPoint(column, row) - QPoint(Magnifier::Centre, Magnifier::Centre);
                 QCOMPARE(shown.pixel(at), qRgb(source.x(), source.y(), 77));
             }
         }
-        // Never over the pointer's own pixel.
-        QVERIFY(!QRectF(QPointF(o->magnifier()->geometry().topLeft()) * ratio,
-                        QSizeF(o->magnifier()->size()) * ratio)
-                     .contains(QPointF(device)));
+        // Never over the pointer's own pixel, the swatch or the readout.
+        QVERIFY(!place.contains(device));
+        for (const QRect &part : {o->PicCapture().place, o->labRGB().place, o->labHEX().place})
+            QVERIFY(!place.intersects(part));
     });
 }
 
@@ -491,89 +513,55 @@ void TestFrmCapture::pictureSharedAndReleased()
     QVERIFY(picture.isDetached());
 }
 
-void TestFrmCapture::readoutHidesStatusText()
+void TestFrmCapture::readoutIsTheStatusText_data()
 {
-    // The main window with the widest texts in its status bar, frozen under the overlay.
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("white") << QColor(Qt::white);
+    QTest::newRow("grey") << QColor(0xB8, 0xB8, 0xB8);
+    QTest::newRow("black") << QColor(Qt::black);
+}
+
+void TestFrmCapture::readoutIsTheStatusText()
+{
+    // The main window showing the colour in its status bar, frozen under the overlay: over a
+    // pixel of that colour the readout is that status text, whole and pixel for pixel.
+    QFETCH(QColor, colour);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     frmMain window(dir.path());
     window.mnu_edit_autocopy()->setChecked(false);
-    window.applyColour(ColorWhite, frmMain::BarOrder::RedGreenBlue);
+    window.applyColour(MakeColor(colour.red(), colour.green(), colour.blue()),
+                       frmMain::BarOrder::RedGreenBlue);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     PanelStatusBar *sbar = window.SBar();
     QCOMPARE(sbar->size(), SBarRect.size());
-    QImage picture = makePicture();
+    QImage picture = makePicture(colour);
     QPainter(&picture).drawPixmap(SBarRect.topLeft(), sbar->grab());
-    const QRgb background = sbar->palette().color(QPalette::Window).rgb();
     window.hide();
 
-    // Device pixels of a logical rectangle, a pixel less all round for shrink, more for grow,
-    // so that edges blended at a fractional scale count to neither side.
-    const qreal ratio = picture.devicePixelRatio();
-    const auto device = [ratio](const QRect &r, int grow) {
-        return QRect(
-                   QPoint(qFloor(r.left() * ratio), qFloor(r.top() * ratio)),
-                   QPoint(qCeil((r.right() + 1) * ratio) - 1, qCeil((r.bottom() + 1) * ratio) - 1))
-            .adjusted(-grow, -grow, grow, grow);
-    };
-    QList<QRect> panelText;
-    for (int panel = 1; panel <= PanelStatusBar::PanelCount; ++panel) {
-        const QLabel *label = sbar->panel(panel);
-        const QRect text = label->contentsRect().translated(label->pos()) & sbar->rect();
-        panelText << device(text.translated(SBarRect.topLeft()), -1);
-    }
-    // The frozen text of the first panel reaches this far, in device pixels.
-    int textRight = -1;
-    const QRect firstPanel = panelText[0];
-    for (int y = firstPanel.top(); y <= firstPanel.bottom(); ++y) {
-        for (int x = firstPanel.left(); x <= firstPanel.right(); ++x) {
-            if (picture.pixel(x, y) != background)
-                textRight = std::max(textRight, x);
-        }
-    }
-    QVERIFY(textRight > 0);
-
-    // The places the window hands over: its real status bar's text places, where it was.
-    const ReadoutPlaces places {ToolPictureRect, sbar->textRect(1).translated(SBarRect.topLeft()),
-                                sbar->textRect(2).translated(SBarRect.topLeft()),
-                                sbar->panel(1)->font()};
+    // The places the window hands over: its real status bar's text places where it was, as
+    // far as the bar reaches (the second panel runs past the window's edge).
+    const ReadoutPlaces places {
+        ToolPictureRect, (sbar->textRect(1) & sbar->rect()).translated(SBarRect.topLeft()),
+        (sbar->textRect(2) & sbar->rect()).translated(SBarRect.topLeft()), sbar->panel(1)->font()};
     frmCapture overlay(places, picture);
     runOverlay(overlay, [&](frmCapture *o) {
-        QTest::mouseMove(o, centre(BlackBlock));
-        QCOMPARE(o->labRGB()->text(), QStringLiteral(u"R：0 G：0 B：0"));
-        QCOMPARE(o->labHEX()->text(), QStringLiteral("#000000"));
-        // labRGB keeps its size; where the frozen text reaches further, its cover goes on to
-        // the end of the text's place, and no further.
-        QRect rgb = o->labRGB()->geometry();
-        QCOMPARE(rgb.size(), QSize(137, 16));
-        QRegion labels = QRegion(device(rgb, 1)) + device(o->labHEX()->geometry(), 1);
-        for (const QWidget *cover : o->findChildren<QWidget *>()) {
-            if (cover->objectName().endsWith(QLatin1String("Cover"))) {
-                QCOMPARE(cover->geometry().top(), rgb.top());
-                labels += device(cover->geometry(), 1);
-                if (cover->objectName() == QLatin1String("labRGBCover"))
-                    rgb = rgb.united(cover->geometry());
-            }
-        }
-        const int reach = device(rgb, 0).right();
-        QVERIFY2(reach >= textRight,
-                 qPrintable(QStringLiteral("the readout ends at %1, the text at %2")
-                                .arg(reach)
-                                .arg(textRight)));
-        QVERIFY(reach <= device(places.rgbText, 0).right());
-
-        const QImage shown = o->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        for (const QRect &text : panelText) {
-            for (const QRect &beside : QRegion(text).subtracted(labels)) {
-                for (int y = beside.top(); y <= beside.bottom(); ++y) {
-                    for (int x = beside.left(); x <= beside.right(); ++x) {
-                        if (shown.pixel(x, y) != background)
-                            QFAIL(qPrintable(
-                                QStringLiteral("the frozen text shows at device pixel %1,%2")
-                                    .arg(x)
-                                    .arg(y)));
-                    }
+        QTest::mouseMove(o, QPoint(150, 150));
+        QTest::mouseMove(o, centre(ColourBlock));
+        QCOMPARE(o->labRGB().text, sbar->panelText(1));
+        QCOMPARE(o->labHEX().text, sbar->panelText(2));
+        const QImage shown = shownPicture(o);
+        // Inside each place (its edges may fall inside a device pixel at a fractional scale).
+        for (const QRect &part : {o->labRGB().place, o->labHEX().place}) {
+            const QRect inner = part.adjusted(1, 1, -1, -1);
+            for (int y = inner.top(); y <= inner.bottom(); ++y) {
+                for (int x = inner.left(); x <= inner.right(); ++x) {
+                    if (shown.pixel(x, y) != picture.pixel(x, y))
+                        QFAIL(qPrintable(QStringLiteral("device pixel %1,%2 differs from the "
+                                                        "status bar's")
+                                             .arg(x)
+                                             .arg(y)));
                 }
             }
         }

@@ -144,6 +144,7 @@ private Q_SLOTS:
     void endingSavesOnce_data();
     void endingSavesOnce();
     void oneCaptureAtATime();
+    void captureOverlayMadeOnce();
     void storedPlace_data();
     void storedPlace();
     void colorChange_data();
@@ -278,6 +279,55 @@ void TestFrmMain::oneCaptureAtATime()
     QCoreApplication::processEvents();
     closer.stop();
     QCOMPARE(overlays, 1);
+}
+
+void TestFrmMain::captureOverlayMadeOnce()
+{
+    // Not on the way to the first paint: made afterwards, when the program is idle, with its
+    // window, and hidden; every pick shows that one overlay.
+    const auto overlays = [] {
+        QList<frmCapture *> found;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *overlay = qobject_cast<frmCapture *>(w))
+                found.append(overlay);
+        }
+        return found;
+    };
+    // The window of init() has made its own by now.
+    QTRY_COMPARE(int(overlays().size()), 1);
+    const QList<frmCapture *> before = overlays();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto window = std::make_unique<frmMain>(dir.path());
+    window->show();
+    QCOMPARE(overlays(), before);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_COMPARE(int(overlays().size()), 2);
+    frmCapture *made = nullptr;
+    for (frmCapture *overlay : overlays()) {
+        if (!before.contains(overlay))
+            made = overlay;
+    }
+    QVERIFY(made);
+    QVERIFY(made->testAttribute(Qt::WA_WState_Created));
+    QVERIFY(made->isHidden());
+    QList<frmCapture *> shown;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (auto *modal = qobject_cast<frmCapture *>(QApplication::activeModalWidget())) {
+            shown.append(modal);
+            QTest::keyClick(modal, Qt::Key_Escape);
+        }
+    });
+    closer.start(5);
+    for (int pick = 0; pick < 2; ++pick)
+        window->mnu_edit_capture()->trigger();
+    closer.stop();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(0), made);
+    QCOMPARE(shown.at(1), made);
+    QCOMPARE(int(overlays().size()), 2);
+    QVERIFY(made->isHidden());
 }
 
 void TestFrmMain::storedPlace_data()

@@ -70,7 +70,7 @@ void TestFrozenScreen::imageReleased()
     // Shown as it is, not copied: the caller's one frame is shared until the release.
     QVERIFY(!picture.isDetached());
     QWidget overlay;
-    frozen->showBehind(&overlay, {});
+    QVERIFY(!frozen->showBehind(&overlay));
     frozen->release();
     QVERIFY(picture.isDetached());
     QVERIFY(!frozen->pixel(QPoint(1, 1)).has_value());
