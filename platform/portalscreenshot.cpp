@@ -7,8 +7,8 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
-#include <QImageReader>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QObject>
 #include <QUrl>
@@ -166,7 +166,6 @@ DesktopShot::Failure callFailure(const QDBusMessage &reply)
     return DesktopShot::Failure::NoAnswer;
 }
 
-
 // When a request was sent, on the clock the kernel stamps files with (its coarse one, so that
 // a file made just after cannot carry an earlier time).
 struct timespec now()
@@ -282,8 +281,8 @@ DesktopShot screenshot(int callTimeoutMs)
         return {{}, Failure::Undelivered};
     if (receiver.response != ResponseSuccess)
         return {{}, Failure::Refused};
-    QImage picture = readAnswer(QUrl(receiver.results.value(QStringLiteral("uri")).toString()),
-                                  requestedAt);
+    QImage picture
+        = readAnswer(QUrl(receiver.results.value(QStringLiteral("uri")).toString()), requestedAt);
     return {picture, picture.isNull() ? Failure::Unreadable : Failure::None};
 }
 
