@@ -309,7 +309,7 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
 QCursor pipette()
 {
     // Made once, as the overlay does.
-    static const QCursor cursor(Images::pointer101(), 16, 16);
+    static const QCursor cursor = Images::pipetteCursor(qGuiApp->devicePixelRatio());
     return cursor;
 }
 

@@ -28,10 +28,6 @@ namespace {
 
 // Arrow keys with Shift move the pointer this many device pixels.
 constexpr int ShiftStep = 10;
-// The pipette's tip, in the pointer picture's own (device) pixels. Qt places the hot spot of
-// a picture scaled to a device pixel ratio wrongly, so the picture is left at its own size.
-constexpr QPoint PipetteHotSpot(16, 16);
-
 QCursor pipetteCursor()
 {
     // One cursor for the whole run: Qt keeps an X cursor per picture it is given, so a

@@ -77,7 +77,8 @@ tx=$((ox + SBAR_PANEL1_TEXT[0] + 4)) ty=$((oy + SBAR_TOP + SBAR_PANEL1_TEXT[2] +
 texts_box="$tx,$ty $((AREA_WIDTH - 2 - SBAR_PANEL1_TEXT[0] - 4 + 1))x$((SBAR_PANEL1_TEXT[3] - SBAR_PANEL1_TEXT[2] - 3 + 1))"
 texts_now() { timeout 10 grim -g "$texts_box" -t ppm "$WL_TMP/texts-now.ppm" 2>/dev/null; }
 texts_as_during() { texts_now && cmp -s "$WL_TMP/texts-during.ppm" "$WL_TMP/texts-now.ppm"; }
-swatch_shows() { [[ $(wl_area_hex "${SWATCH[@]}") == "$1" ]]; }
+# The swatch as the screen shows it (the overlay's readout over the window).
+swatch_shows() { [[ $(wl_screen_hex $((ox + SWATCH[0])) $((oy + SWATCH[1]))) == "$1" ]]; }
 hex=$(e2e_coord_hex "${READOUT_AT[@]}")
 if wl_start_capture button "readout"; then
     e2e_move $((READOUT_AT[0] + 1)) "${READOUT_AT[1]}"
