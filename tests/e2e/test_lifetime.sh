@@ -116,19 +116,25 @@ e2e_expect_eq "$(printf '%s\n' "$expected" | wc -l)" "$(grep -c $'\r$' "$(lt_set
 # --- a stored place off the right or the bottom edge ----------------------------------------
 
 read -r screen_w screen_h < <(e2e__x xdpyinfo | awk '/dimensions:/ { sub(/x/, " ", $2); print $2 }')
+# expect_centred WHAT: the window's frame is centred on the screen. The program sizes the
+# window before the window manager has framed it, so "centred" may be off by half the frame.
+expect_centred()
+{
+    local x y w h fl fr ft fb dx dy
+    read -r x y w h < <(e2e_frame_geometry)
+    read -r fl fr ft fb < <(e2e_frame_extents)
+    dx=$((x - (screen_w - w) / 2)) dy=$((y - (screen_h - h) / 2))
+    e2e_log "$1: frame at $x,$y (${w}x$h), $dx,$dy from the centre"
+    e2e_expect test "${dx#-}" -le $(((fl + fr) / 2 + 1))
+    e2e_expect test "${dy#-}" -le $(((ft + fb) / 2 + 1))
+}
+
 for place in "1500 $((screen_w * 15))" "$((screen_h * 15)) 3000"; do
     read -r top left <<<"$place"
     e2e_prepare_app
     printf '[Window]\nTop=%s\nLeft=%s\n' "$top" "$left" >"$(lt_settings)"
     e2e_launch_app
-    read -r x y w h < <(e2e_frame_geometry)
-    read -r fl fr ft fb < <(e2e_frame_extents)
-    # The program sizes the window before the window manager has framed it, so "centred" is
-    # allowed to be off by half the frame.
-    dx=$((x - (screen_w - w) / 2)) dy=$((y - (screen_h - h) / 2))
-    e2e_log "stored Top=$top Left=$left: frame at $x,$y, $dx,$dy from the centre"
-    e2e_expect test "${dx#-}" -le $(((fl + fr) / 2 + 1))
-    e2e_expect test "${dy#-}" -le $(((ft + fb) / 2 + 1))
+    expect_centred "stored Top=$top Left=$left"
     e2e_expect e2e_close_app 10
 done
 
@@ -142,12 +148,7 @@ e2e__x xrandr --output "$output" --off >/dev/null 2>&1
 [[ $(e2e__x xrandr --listmonitors | head -n1) == "Monitors: 0" ]] || e2e_fatal "the monitor did not go"
 e2e_prepare_app
 e2e_launch_app
-read -r x y w h < <(e2e_frame_geometry)
-read -r fl fr ft fb < <(e2e_frame_extents)
-dx=$((x - (screen_w - w) / 2)) dy=$((y - (screen_h - h) / 2))
-e2e_log "no monitor: frame at $x,$y (${w}x$h), $dx,$dy from the centre"
-e2e_expect test "${dx#-}" -le $(((fl + fr) / 2 + 1))
-e2e_expect test "${dy#-}" -le $(((ft + fb) / 2 + 1))
+expect_centred "no monitor"
 e2e_expect e2e_close_app 10
 
 e2e_prepare_app
