@@ -321,6 +321,11 @@ QPoint frmCapture::devicePosition(const QPoint &screenPosition) const
     // The pointer moves by whole screen pixels; within its block the keys alone choose.
     if (m_pointer && screenPixel(*m_pointer) == screenPosition)
         return *m_pointer;
+    return blockCorner(screenPosition);
+}
+
+QPoint frmCapture::blockCorner(const QPoint &screenPosition) const
+{
     // The small bias keeps a block's first pixel at a fractional scale (n * 1.5) its own.
     return QPoint(int(std::floor(screenPosition.x() * m_scale + 1e-6)),
                   int(std::floor(screenPosition.y() * m_scale + 1e-6)));
@@ -351,7 +356,7 @@ QImage frmCapture::shownPixels(const QRect &screenArea) const
         auto *line = reinterpret_cast<QRgb *>(shown.scanLine(y));
         for (int x = 0; x < screenArea.width(); ++x) {
             const std::optional<QRgb> rgb
-                = m_frozen->pixel(devicePosition(screenArea.topLeft() + QPoint(x, y)));
+                = m_frozen->pixel(blockCorner(screenArea.topLeft() + QPoint(x, y)));
             line[x] = rgb ? *rgb : 0u;
         }
     }

@@ -96,6 +96,8 @@ private:
     // The picture's device pixel a pointer at a screen position stands for: the one the
     // keyboard chose in that screen pixel's block, else the block's top-left one.
     QPoint devicePosition(const QPoint &screenPosition) const;
+    // The top-left device pixel of a screen pixel's block.
+    QPoint blockCorner(const QPoint &screenPosition) const;
     // The screen pixel whose block holds a device pixel of the picture.
     QPoint screenPixel(const QPoint &devicePosition) const;
     // The screen's pixels under a rectangle of them: at a scale above 1 one device pixel of

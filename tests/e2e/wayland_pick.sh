@@ -9,8 +9,10 @@
 #     changes on the screen after the command is not picked, and the next capture sees it; the
 #     portal's file is gone once the picture is read; the readout over the status bar is,
 #     pixel for pixel, the status text that follows.
-#   - At output scale 2 (XWayland's root is half the picture's size) a click takes the
-#     picture's pixels of the point, not those at the point's own coordinates.
+#   - At output scale 2 (XWayland's root is half the picture's size, each root pixel a block of
+#     2 x 2 device pixels) a click takes exactly the top-left device pixel of the point's
+#     block, and the keys reach the other three (and step across blocks): the arrow keys move
+#     one device pixel, Return takes it, and so does a click on the block the keys moved in.
 #   - With no Screenshot portal on the bus (the portal without a backend that has one, or no
 #     portal at all) the command says so in a box, covers nothing, and the program goes on.
 #   - With a portal that takes the request and never answers, the program waits without
@@ -151,21 +153,42 @@ wl_set_scale 2
 wl_show_picture coord
 wl_launch_app
 wl_place_app_top_right
-for point in "5 5" "300 400" "$((WL_ROOT_W - 1)) $((WL_ROOT_H - 1))"; do
+# scale2_pick X Y KEYS DX DY HOW: the capture command, the pointer on root point (X,Y), the
+# keys (none: "-"; several: separated by spaces) and then a left click there (HOW click) or Return (HOW return) take exactly
+# device pixel (2X+DX, 2Y+DY).
+scale2_pick()
+{
+    local x=$1 y=$2 keys=$3 dx=$4 dy=$5 how=$6 hex what
+    what="scale 2: ($x,$y), keys $keys, $how"
+    hex=$(e2e_coord_hex $((2 * x + dx)) $((2 * y + dy)))
+    wl_start_capture button "$what" || return 1
+    e2e_move $((x == 0 ? 1 : x - 1)) "$y"
+    e2e_move "$x" "$y"
+    # shellcheck disable=SC2086  # the keys, one word each
+    [[ $keys == - ]] || e2e_key $keys
+    if [[ $how == click ]]; then
+        wl_click_overlay "$x" "$y" 1
+    else
+        e2e_key Return
+        e2e_expect e2e_wait_for 5 e2e_overlay_gone
+    fi
+    e2e_expect_eq "$hex" "$(e2e_wait_clipboard "$hex" 3)" "$what: device pixel ($((2 * x + dx)),$((2 * y + dy)))"
+    e2e_expect_eq "$hex" "$(wl_window_colour "$hex")" "$what: window"
+}
+LAST_X=$((WL_ROOT_W - 1)) LAST_Y=$((WL_ROOT_H - 1))
+# The pointer alone: the top-left device pixel of its block, exactly.
+for point in "5 5" "300 400" "$LAST_X $LAST_Y"; do
     read -r x y <<<"$point"
     wl_clear_of_app "$x" "$y"
-    wl_start_capture button "scale 2: ($x,$y)" || continue
-    wl_click_overlay "$x" "$y" 1
-    # Any device pixel of the point's 2 x 2 block is right; the point's own coordinates are not.
-    block=" "
-    for d in "0 0" "1 0" "0 1" "1 1"; do
-        read -r dx dy <<<"$d"
-        block+="$(e2e_coord_hex $((2 * x + dx)) $((2 * y + dy))) "
-    done
-    seen=$(e2e_wait_clipboard "$(e2e_coord_hex $((2 * x)) $((2 * y)))" 3)
-    e2e_expect_eq "in the block" "$([[ $block == *" $seen "* ]] && echo "in the block" || echo "$seen, not one of$block")" \
-        "scale 2: ($x,$y) takes the picture's pixels at ($((2 * x)),$((2 * y)))"
-    e2e_expect_eq "$seen" "$(wl_window_colour "$seen")" "scale 2: ($x,$y): window"
+    scale2_pick "$x" "$y" - 0 0 click
+done
+# The keys: the block's other three device pixels (the very last one of the screen among
+# them), a step back into the block before, and a click on the block the keys moved in.
+for row in "300 400 Right 1 0" "300 400 Down 0 1" "$LAST_X $LAST_Y Right,Down 1 1" \
+    "300 400 Left -1 0" "300 400 Down,Right 1 1 click"; do
+    read -r x y keys dx dy how <<<"$row"
+    wl_clear_of_app "$x" "$y"
+    scale2_pick "$x" "$y" "${keys//,/ }" "$dx" "$dy" "${how:-return}"
 done
 e2e_expect e2e_close_app 10
 e2e_expect_eq 0 "$E2E_EXIT_STATUS" "scale 2: exit status after close"
