@@ -153,43 +153,7 @@ wl_set_scale 2
 wl_show_picture coord
 wl_launch_app
 wl_place_app_top_right
-# scale2_pick X Y KEYS DX DY HOW: the capture command, the pointer on root point (X,Y), the
-# keys (none: "-"; several: separated by spaces) and then a left click there (HOW click) or Return (HOW return) take exactly
-# device pixel (2X+DX, 2Y+DY).
-scale2_pick()
-{
-    local x=$1 y=$2 keys=$3 dx=$4 dy=$5 how=$6 hex what
-    what="scale 2: ($x,$y), keys $keys, $how"
-    hex=$(e2e_coord_hex $((2 * x + dx)) $((2 * y + dy)))
-    wl_start_capture button "$what" || return 1
-    e2e_move $((x == 0 ? 1 : x - 1)) "$y"
-    e2e_move "$x" "$y"
-    # shellcheck disable=SC2086  # the keys, one word each
-    [[ $keys == - ]] || e2e_key $keys
-    if [[ $how == click ]]; then
-        wl_click_overlay "$x" "$y" 1
-    else
-        e2e_key Return
-        e2e_expect e2e_wait_for 5 e2e_overlay_gone
-    fi
-    e2e_expect_eq "$hex" "$(e2e_wait_clipboard "$hex" 3)" "$what: device pixel ($((2 * x + dx)),$((2 * y + dy)))"
-    e2e_expect_eq "$hex" "$(wl_window_colour "$hex")" "$what: window"
-}
-LAST_X=$((WL_ROOT_W - 1)) LAST_Y=$((WL_ROOT_H - 1))
-# The pointer alone: the top-left device pixel of its block, exactly.
-for point in "5 5" "300 400" "$LAST_X $LAST_Y"; do
-    read -r x y <<<"$point"
-    wl_clear_of_app "$x" "$y"
-    scale2_pick "$x" "$y" - 0 0 click
-done
-# The keys: the block's other three device pixels (the very last one of the screen among
-# them), a step back into the block before, and a click on the block the keys moved in.
-for row in "300 400 Right 1 0" "300 400 Down 0 1" "$LAST_X $LAST_Y Right,Down 1 1" \
-    "300 400 Left -1 0" "300 400 Down,Right 1 1 click"; do
-    read -r x y keys dx dy how <<<"$row"
-    wl_clear_of_app "$x" "$y"
-    scale2_pick "$x" "$y" "${keys//,/ }" "$dx" "$dy" "${how:-return}"
-done
+wl_expect_scale2_picks
 e2e_expect e2e_close_app 10
 e2e_expect_eq 0 "$E2E_EXIT_STATUS" "scale 2: exit status after close"
 wl_set_scale 1
