@@ -437,6 +437,37 @@ wl_gnome_permission()
         screenshot true screenshot '' "['$1']" >/dev/null || e2e_fatal "cannot store the screenshot permission"
 }
 
+# wl_gnome_set_scale SCALE: the one output at that scale, in the shell's logical layout (with
+# mutter's scale-monitor-framebuffer, as GNOME's settings turn it on for fractional scales), so
+# that XWayland's root takes the output's logical size; the coordinate picture shown afresh.
+wl_gnome_set_scale()
+{
+    local config=(--session -d org.gnome.Mutter.DisplayConfig -o /org/gnome/Mutter/DisplayConfig)
+    local state serial connector mode
+    timeout 10 gsettings set org.gnome.mutter experimental-features "['scale-monitor-framebuffer']" \
+        || e2e_fatal "cannot turn on mutter's scale-monitor-framebuffer"
+    e2e_wait_for 10 wl__gnome_logical_layout || e2e_fatal "the shell did not take a logical layout"
+    state=$(timeout 10 gdbus call "${config[@]}" -m org.gnome.Mutter.DisplayConfig.GetCurrentState) \
+        || e2e_fatal "cannot read the shell's monitors"
+    serial=$(sed -nE 's/^\(uint32 ([0-9]+),.*/\1/p' <<<"$state")
+    connector=$(grep -oE "^\(uint32 [0-9]+, \[\(\('[^']+'" <<<"$state" | sed -E "s/.*'([^']+)'$/\1/")
+    mode=$(grep -oE "\), \[\('[^']+'" <<<"$state" | head -n 1 | sed -E "s/.*'([^']+)'$/\1/")
+    [[ -n $serial && -n $connector && -n $mode ]] || e2e_fatal "cannot read the shell's monitors: $state"
+    timeout 10 gdbus call "${config[@]}" -m org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig "$serial" 1 \
+        "[(0, 0, $1.0, uint32 0, true, [('$connector', '$mode', @a{sv} {})])]" "@a{sv} {}" >/dev/null \
+        || e2e_fatal "the shell did not take scale $1"
+    e2e_wait_for 10 wl__root_is $((WL_OUTPUT_W / $1)) $((WL_OUTPUT_H / $1)) || e2e_fatal "XWayland's root did not follow scale $1"
+    wl__read_root
+    e2e_log "scale $1: XWayland's root ${WL_ROOT_W}x$WL_ROOT_H"
+    wl_show_picture coord
+}
+
+wl__gnome_logical_layout()
+{
+    timeout 5 gdbus call --session -d org.gnome.Mutter.DisplayConfig -o /org/gnome/Mutter/DisplayConfig \
+        -m org.gnome.Mutter.DisplayConfig.GetCurrentState 2>/dev/null | grep -q "'layout-mode': <uint32 1>"
+}
+
 # --- the picture on the screen --------------------------------------------------------------
 
 # wl_show_picture coord | COLOUR: every output shows the coordinate picture (pixel (x, y) of the
