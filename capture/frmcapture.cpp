@@ -28,6 +28,8 @@ namespace {
 
 // Arrow keys with Shift move the pointer this many device pixels.
 constexpr int ShiftStep = 10;
+// Moves of the pointer made by the keys and not reported back yet, at most (a key held down).
+constexpr qsizetype MaxPendingWarps = 32;
 QCursor pipetteCursor()
 {
     // One cursor for the whole run: Qt keeps an X cursor per picture it is given, so a
@@ -115,20 +117,27 @@ void frmCapture::Form_Load()
     // One window over every monitor, at the picture's place on the virtual screen.
     const QScreen *screen = QGuiApplication::primaryScreen();
     m_ratio = screen ? screen->devicePixelRatio() : 1.0;
-    setGeometry(coveringLogicalRect(m_frozen->deviceRect(), m_ratio));
+    m_scale = m_frozen->scale();
+    const QRect device = m_frozen->deviceRect();
+    m_screenOrigin
+        = QPoint(int(std::floor(device.left() / m_scale)), int(std::floor(device.top() / m_scale)));
+    const QRect onScreen(m_screenOrigin,
+                         QSize(qCeil(device.width() / m_scale), qCeil(device.height() / m_scale)));
+    setGeometry(coveringLogicalRect(onScreen, m_ratio));
 
-    // The monitors in the picture's device pixels, for keeping the magnifier on one.
+    // The monitors in the overlay's device pixels, for keeping the magnifier on one.
     m_monitors.clear();
     for (const QScreen *monitor : QGuiApplication::screens()) {
         const QRect logical = monitor->geometry();
         const QSizeF size = QSizeF(logical.size()) * monitor->devicePixelRatio();
         m_monitors.append(QRect(logical.topLeft(), QSize(qCeil(size.width()), qCeil(size.height())))
-                              .translated(-m_frozen->deviceRect().topLeft()));
+                              .translated(-m_screenOrigin));
     }
 
     // The parts as before the first move: the swatch in its default face colour, both labels
     // empty. A main window partly off the screen puts them partly off the overlay too.
     m_pointer.reset();
+    m_warps.clear();
     m_magnifier = Magnifier(m_ratio, m_places.font);
     m_magnifierPlace = QRect();
     m_magnifierPicture = QImage();
@@ -148,7 +157,7 @@ void frmCapture::Form_Load()
     // What lies beneath the parts, read once: their pictures start from it, so that a part
     // whose edge falls inside a device pixel leaves the rest of that pixel as it was.
     m_beneathPlace = m_picCapture.place | m_labRGB.place | m_labHEX.place;
-    m_beneath = m_frozen->pixels(m_beneathPlace);
+    m_beneath = shownPixels(m_beneathPlace);
     drawParts();
     if (m_direct) {
         windowHandle()->installEventFilter(this);
@@ -185,8 +194,7 @@ void frmCapture::Form_Unload()
 
 QRect frmCapture::devicePlace(const QRect &windowPlace) const
 {
-    const QPointF origin
-        = QPointF(m_places.windowOrigin - (m_frozen ? m_frozen->deviceRect().topLeft() : QPoint()));
+    const QPointF origin = QPointF(m_places.windowOrigin - m_screenOrigin);
     const QPointF topLeft = origin + QPointF(windowPlace.topLeft()) * m_ratio;
     const QPointF bottomRight
         = topLeft + QPointF(windowPlace.width(), windowPlace.height()) * m_ratio;
@@ -215,8 +223,7 @@ void frmCapture::drawPart(Part &part, const QRect &windowPlace, const QImage &be
     QPainter painter(&part.picture);
     // Drawn as the main window draws there: in its logical pixels, from where its inside
     // stands in device pixels, so that text and edges fall on the same device pixels.
-    const QPointF windowOrigin
-        = QPointF(m_places.windowOrigin - (m_frozen ? m_frozen->deviceRect().topLeft() : QPoint()));
+    const QPointF windowOrigin = QPointF(m_places.windowOrigin - m_screenOrigin);
     painter.translate((windowOrigin - QPointF(part.place.topLeft())) / m_ratio);
     const QPalette pal = palette();
     if (&part == &m_picCapture) {
@@ -304,10 +311,56 @@ bool frmCapture::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-QPoint frmCapture::devicePosition(const QMouseEvent *event) const
+QPoint frmCapture::screenPosition(const QMouseEvent *event) const
 {
-    return DevicePointer::position(event->globalPosition(), m_ratio)
-        - m_frozen->deviceRect().topLeft();
+    return DevicePointer::position(event->globalPosition(), m_ratio) - m_screenOrigin;
+}
+
+QPoint frmCapture::devicePosition(const QPoint &screenPosition) const
+{
+    // The pointer moves by whole screen pixels; within its block the keys alone choose.
+    if (m_pointer && screenPixel(*m_pointer) == screenPosition)
+        return *m_pointer;
+    return blockCorner(screenPosition);
+}
+
+QPoint frmCapture::blockCorner(const QPoint &screenPosition) const
+{
+    // The small bias keeps a block's first pixel at a fractional scale (n * 1.5) its own.
+    return QPoint(int(std::floor(screenPosition.x() * m_scale + 1e-6)),
+                  int(std::floor(screenPosition.y() * m_scale + 1e-6)));
+}
+
+QPoint frmCapture::screenPixel(const QPoint &devicePosition) const
+{
+    if (m_scale == 1.0)
+        return devicePosition;
+    // The last screen pixel whose block starts at or before the device pixel.
+    const auto back = [this](int device) {
+        int screen = int(std::floor(device / m_scale));
+        while (int(std::floor((screen + 1) * m_scale + 1e-6)) <= device)
+            ++screen;
+        while (screen > 0 && int(std::floor(screen * m_scale + 1e-6)) > device)
+            --screen;
+        return screen;
+    };
+    return QPoint(back(devicePosition.x()), back(devicePosition.y()));
+}
+
+QImage frmCapture::shownPixels(const QRect &screenArea) const
+{
+    if (m_scale == 1.0)
+        return m_frozen->pixels(screenArea);
+    QImage shown(screenArea.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < screenArea.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(shown.scanLine(y));
+        for (int x = 0; x < screenArea.width(); ++x) {
+            const std::optional<QRgb> rgb
+                = m_frozen->pixel(blockCorner(screenArea.topLeft() + QPoint(x, y)));
+            line[x] = rgb ? *rgb : 0u;
+        }
+    }
+    return shown;
 }
 
 ColorValue frmCapture::pointColor(const QPoint &devicePosition) const
@@ -316,13 +369,15 @@ ColorValue frmCapture::pointColor(const QPoint &devicePosition) const
     return rgb ? fromQRgb(*rgb) : -1;
 }
 
-QRect frmCapture::monitorAt(const QPoint &devicePosition) const
+QRect frmCapture::monitorAt(const QPoint &screenPosition) const
 {
     for (const QRect &monitor : m_monitors) {
-        if (monitor.contains(devicePosition))
+        if (monitor.contains(screenPosition))
             return monitor;
     }
-    return QRect(QPoint(0, 0), m_frozen->deviceRect().size());
+    const QSize device = m_frozen->deviceRect().size();
+    return QRect(QPoint(0, 0),
+                 QSize(qCeil(device.width() / m_scale), qCeil(device.height() / m_scale)));
 }
 
 void frmCapture::ShowPointColor(const QPoint &devicePosition)
@@ -341,7 +396,8 @@ void frmCapture::ShowPointColor(const QPoint &devicePosition)
     drawParts();
 
     const QRect oldMagnifier = m_magnifierPlace;
-    m_magnifierPlace = m_magnifier.placement(devicePosition, monitorAt(devicePosition),
+    const QPoint onScreen = screenPixel(devicePosition);
+    m_magnifierPlace = m_magnifier.placement(onScreen, monitorAt(onScreen),
                                              {m_picCapture.place, m_labRGB.place, m_labHEX.place});
     m_magnifierPicture = m_magnifier.render(around);
     m_pointer = devicePosition;
@@ -363,18 +419,26 @@ QPoint frmCapture::pointerNow() const
 {
     if (m_pointer)
         return *m_pointer;
-    return DevicePointer::position(QCursor::pos(), m_ratio) - m_frozen->deviceRect().topLeft();
+    return devicePosition(DevicePointer::position(QCursor::pos(), m_ratio) - m_screenOrigin);
 }
 
 void frmCapture::mouseMoveEvent(QMouseEvent *event)
 {
-    ShowPointColor(devicePosition(event));
+    const QPoint onScreen = screenPosition(event);
+    // A move the keys made comes back late, maybe after further keys: it is not the user's.
+    if (const qsizetype warp = m_warps.indexOf(onScreen); warp >= 0) {
+        m_warps.remove(0, warp + 1);
+        return;
+    }
+    m_warps.clear();
+    ShowPointColor(devicePosition(onScreen));
 }
 
 void frmCapture::mousePressEvent(QMouseEvent *event)
 {
+    // A click takes what the readout shows: in the block the keys moved within, their pixel.
     if (event->button() == Qt::LeftButton)
-        pick(devicePosition(event));
+        pick(devicePosition(screenPosition(event)));
     finish();
 }
 
@@ -411,10 +475,19 @@ void frmCapture::keyPressEvent(QKeyEvent *event)
         return;
     }
     const QRect area(QPoint(0, 0), m_frozen->deviceRect().size());
-    const QPoint to = pointerNow() + move;
+    const QPoint from = pointerNow();
+    const QPoint to = from + move;
     const QPoint bounded(std::clamp(to.x(), area.left(), area.right()),
                          std::clamp(to.y(), area.top(), area.bottom()));
-    DevicePointer::moveTo(bounded + m_frozen->deviceRect().topLeft());
+    if (m_scale == 1.0) {
+        DevicePointer::moveTo(bounded + m_frozen->deviceRect().topLeft());
+    } else if (const QPoint block = screenPixel(bounded); block != screenPixel(from)) {
+        // The pointer follows to the block; within one it cannot move, the readout does.
+        DevicePointer::moveTo(block + m_screenOrigin);
+        m_warps.append(block);
+        if (m_warps.size() > MaxPendingWarps)
+            m_warps.removeFirst();
+    }
     ShowPointColor(bounded);
 }
 

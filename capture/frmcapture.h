@@ -33,6 +33,9 @@ struct ReadoutPlaces
 // texts and a magnifier beside the pointer, and hands on the colour under the pipette at a
 // left press. Any press, or Escape, closes it. One window, made once and hidden between
 // picks; it draws everything itself, in device pixels, with no window of its own for any part.
+// Places of what it draws are in the overlay's device pixels, positions in the picture (the
+// readout's, a pick's) in the picture's; they differ where the picture is finer than the
+// screen (FrozenScreen::scale()), and then the keys reach every device pixel of each block.
 class frmCapture : public QWidget
 {
     Q_OBJECT
@@ -88,17 +91,27 @@ private:
     // The end of a pick: the close step, the overlay hidden.
     void finish();
     void ShowPointColor(const QPoint &devicePosition);
-    // Where the pointer of this event is, in device pixels of the overlay.
-    QPoint devicePosition(const QMouseEvent *event) const;
+    // Where the pointer of this event is, in pixels of the screen the overlay is drawn on.
+    QPoint screenPosition(const QMouseEvent *event) const;
+    // The picture's device pixel a pointer at a screen position stands for: the one the
+    // keyboard chose in that screen pixel's block, else the block's top-left one.
+    QPoint devicePosition(const QPoint &screenPosition) const;
+    // The top-left device pixel of a screen pixel's block.
+    QPoint blockCorner(const QPoint &screenPosition) const;
+    // The screen pixel whose block holds a device pixel of the picture.
+    QPoint screenPixel(const QPoint &devicePosition) const;
+    // The screen's pixels under a rectangle of them: at a scale above 1 one device pixel of
+    // each block, as the overlay shows it.
+    QImage shownPixels(const QRect &screenArea) const;
     // The frozen picture's colour at a device position, -1 where it has no pixel.
     ColorValue pointColor(const QPoint &devicePosition) const;
     // A left press there: emits the colour (black where the picture has no pixel).
     void pick(const QPoint &devicePosition);
     // The pointer's device position: where the last move or key left it, or asked afresh.
     QPoint pointerNow() const;
-    QRect monitorAt(const QPoint &devicePosition) const;
+    QRect monitorAt(const QPoint &screenPosition) const;
 
-    // A place of the main window in device pixels of the overlay: the pixels it fills.
+    // A place of the main window in pixels of the overlay's screen: the pixels it fills.
     QRect devicePlace(const QRect &windowPlace) const;
     void drawParts();
     void drawPart(Part &part, const QRect &windowPlace, const QImage &beneath);
@@ -113,6 +126,10 @@ private:
     // True while the windowing system draws the picture and the parts go through m_surface.
     bool m_direct = false;
     qreal m_ratio = 1.0;
+    // The picture's device pixels per pixel of the overlay's screen (FrozenScreen::scale()),
+    // and where the picture's origin lies on that screen.
+    qreal m_scale = 1.0;
+    QPoint m_screenOrigin;
     Part m_picCapture;
     Part m_labRGB;
     Part m_labHEX;
@@ -123,7 +140,11 @@ private:
     QRect m_magnifierPlace;
     QImage m_magnifierPicture;
     QList<QRect> m_monitors;
+    // The device pixel of the picture the readout shows and a pick takes.
     std::optional<QPoint> m_pointer;
+    // Screen pixels the keys moved the pointer to whose moves have not come back yet; those
+    // moves are the keys', not the user's.
+    QList<QPoint> m_warps;
     QEventLoop *m_loop = nullptr;
     int m_result = 0;
 };

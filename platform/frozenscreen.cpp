@@ -79,6 +79,12 @@ public:
 
     QRect deviceRect() const override { return QRect(QPoint(0, 0), m_image.size()); }
 
+    qreal scale() const override
+    {
+        const qreal quotient = m_image.devicePixelRatio() / primaryRatio();
+        return m_image.isNull() || quotient <= 1.0 ? 1.0 : quotient;
+    }
+
     std::optional<QRgb> pixel(const QPoint &devicePosition) const override
     {
         if (!m_image.valid(devicePosition))
@@ -106,6 +112,14 @@ public:
         overlay->setAttribute(Qt::WA_NoSystemBackground);
         overlay->installEventFilter(this);
         m_overlay = overlay;
+        // Finer than the screen: one pixel of each block shown, the one a click there takes.
+        m_shown = m_image;
+        if (const qreal factor = scale(); factor != 1.0) {
+            const QSize screenSize(qRound(m_image.width() / factor),
+                                   qRound(m_image.height() / factor));
+            m_shown = Portal::fitToRoot(m_image, screenSize);
+            m_shown.setDevicePixelRatio(primaryRatio());
+        }
         overlay->show();
         return false;
     }
@@ -116,6 +130,7 @@ public:
             m_overlay->removeEventFilter(this);
         m_overlay = nullptr;
         m_image = QImage();
+        m_shown = QImage();
     }
 
 protected:
@@ -129,8 +144,8 @@ protected:
         QPainter painter(m_overlay);
         const QRegion region = static_cast<QPaintEvent *>(event)->region();
         painter.setClipRegion(region);
-        painter.drawImage(QPointF(0, 0), m_image);
-        const QRect pictureRect(QPoint(0, 0), m_image.deviceIndependentSize().toSize());
+        painter.drawImage(QPointF(0, 0), m_shown);
+        const QRect pictureRect(QPoint(0, 0), m_shown.deviceIndependentSize().toSize());
         for (const QRect &rect : region.subtracted(pictureRect))
             painter.fillRect(rect, Qt::white);
         return false;
@@ -139,6 +154,8 @@ protected:
 private:
     Source m_source;
     QImage m_image;
+    // What is painted: the picture, or at a scale above 1 one pixel of it per screen pixel.
+    QImage m_shown;
     QPointer<QWidget> m_overlay;
 };
 
@@ -242,12 +259,16 @@ DesktopShot desktopShot()
     }
     if (shot.picture.isNull())
         return shot;
+    // The picture is in the compositor's output pixels. An X root smaller than it (an output
+    // scale above 1) has the outputs' logical size: the picture keeps its own pixels, and its
+    // ratio says how many of them each root pixel stands for.
+    qreal ratio = primaryRatio();
     if (xcb_connection_t *connection = X11::connection()) {
-        const xcb_screen_t *root = X11::rootScreen(connection);
-        shot.picture
-            = Portal::fitToRoot(shot.picture, QSize(root->width_in_pixels, root->height_in_pixels));
+        const int rootWidth = X11::rootScreen(connection)->width_in_pixels;
+        if (rootWidth > 0 && shot.picture.width() > rootWidth)
+            ratio *= qreal(shot.picture.width()) / rootWidth;
     }
-    shot.picture.setDevicePixelRatio(primaryRatio());
+    shot.picture.setDevicePixelRatio(ratio);
     return shot;
 }
 

@@ -17,7 +17,10 @@ class QWidget;
 //     frozen->pixel(devicePosition);          // one pixel of it
 //     frozen->release();                      // given back (also done by the destructor)
 // Positions are device pixels of the virtual screen, from its top-left corner (on X11 the
-// root window's own coordinates), never logical ones.
+// root window's own coordinates), never logical ones. Where the desktop's picture is finer
+// than the screen this program's windows are drawn on (XWayland at an output scale above 1,
+// whose root has the outputs' logical size), its device pixels are the picture's own: see
+// scale().
 class FrozenScreen
 {
 public:
@@ -28,7 +31,8 @@ public:
     // own screenshots where that portal fails), Qt's screen grab elsewhere.
     static std::unique_ptr<FrozenScreen> create();
     // A picture already taken (at device resolution, its device pixel ratio set), shown
-    // and read in this process; take() keeps it.
+    // and read in this process; take() keeps it. A ratio above the screen's makes scale()
+    // their quotient.
     static std::unique_ptr<FrozenScreen> fromImage(QImage picture);
 
     // Freezes every monitor. False when this desktop gives no picture of its screen (it has
@@ -39,13 +43,17 @@ public:
     Failure failure() const { return m_failure; }
     // The part of the virtual screen the picture covers, in device pixels.
     virtual QRect deviceRect() const = 0;
+    // The picture's device pixels per pixel of the screen the overlay is drawn on, across and
+    // down: 1, or at an output scale of 2 under XWayland 2, each root pixel a block of 2 x 2.
+    virtual qreal scale() const { return 1.0; }
     // The colour of the picture at a device position; none where it has no pixel.
     virtual std::optional<QRgb> pixel(const QPoint &devicePosition) const = 0;
     // The picture's pixels in a rectangle of device positions, in one read: opaque where the
     // picture has a pixel, transparent (alpha 0) where it has none.
     virtual QImage pixels(const QRect &deviceArea) const = 0;
     // Shows overlay, a top-level widget that covers deviceRect() and is not shown yet, with
-    // the picture as its background, one to one in device pixels. True when the windowing
+    // the picture as its background, one to one in device pixels (at a scale() above 1, one
+    // pixel of each block, the top-left one, for each pixel of the screen). True when the windowing
     // system draws the picture itself: Qt then paints nothing of the overlay, which draws
     // over the picture through an OverlaySurface. False when the picture is painted in the
     // overlay's paint events, before the overlay's own paintEvent() draws over it.

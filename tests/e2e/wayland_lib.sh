@@ -209,7 +209,7 @@ wl__read_root()
     [[ -n $WL_ROOT_W && -n $WL_ROOT_H ]]
 }
 
-# wl_start_desktop sway [SCALE] | kwin [OUTPUTS] | gnome [OUTPUTS]: the compositor with
+# wl_start_desktop sway [SCALE] | kwin [OUTPUTS [SCALE]] | gnome [OUTPUTS]: the compositor with
 # XWayland, the coordinate picture on every output, and (KWin, GNOME) the session bus with the
 # portal. Exports WAYLAND_DISPLAY and DISPLAY (and XAUTHORITY where the desktop has one) as the
 # desktop hands them to its programs. Exits 77 (skip) only when the compositor cannot run here.
@@ -222,7 +222,7 @@ wl_start_desktop()
         wl__start_sway "${2:-1}"
         ;;
     kwin)
-        WL_CURRENT_DESKTOP=KDE WL_BACKENDS=(kde) WL_OUTPUTS=${2:-1}
+        WL_CURRENT_DESKTOP=KDE WL_BACKENDS=(kde) WL_OUTPUTS=${2:-1} WL_SCALE=${3:-1}
         wl__start_kwin
         ;;
     gnome)
@@ -354,8 +354,8 @@ wl__start_kwin()
     export WAYLAND_DISPLAY=wayland-dapplewick-$$
     # OpenGL on llvmpipe: the QPainter compositor has no screenshot effect.
     env DAPPLEWICK_E2E_DESKTOP="$WL_TMP" XDG_CURRENT_DESKTOP=KDE KWIN_COMPOSE=O2 \
-        "$WL_TMP/bin/kwin_wayland" --virtual --width "$WL_OUTPUT_W" --height "$WL_OUTPUT_H" \
-        --output-count "$WL_OUTPUTS" --socket "$WAYLAND_DISPLAY" --xwayland --no-lockscreen \
+        "$WL_TMP/bin/kwin_wayland" --virtual --width $((WL_OUTPUT_W / WL_SCALE)) \
+        --height $((WL_OUTPUT_H / WL_SCALE)) --scale "$WL_SCALE" --output-count "$WL_OUTPUTS" --socket "$WAYLAND_DISPLAY" --xwayland --no-lockscreen \
         --no-global-shortcuts --no-kactivities >"$WL_TMP/compositor.log" 2>&1 &
     WL_COMPOSITOR_PID=$!
     if ! wl__wait_compositor_x "$WL_COMPOSITOR_PID"; then
@@ -435,6 +435,37 @@ wl_gnome_permission()
     fi
     timeout 10 gdbus call --session "${store[@]}" -m org.freedesktop.impl.portal.PermissionStore.SetPermission \
         screenshot true screenshot '' "['$1']" >/dev/null || e2e_fatal "cannot store the screenshot permission"
+}
+
+# wl_gnome_set_scale SCALE: the one output at that scale, in the shell's logical layout (with
+# mutter's scale-monitor-framebuffer, as GNOME's settings turn it on for fractional scales), so
+# that XWayland's root takes the output's logical size; the coordinate picture shown afresh.
+wl_gnome_set_scale()
+{
+    local config=(--session -d org.gnome.Mutter.DisplayConfig -o /org/gnome/Mutter/DisplayConfig)
+    local state serial connector mode
+    timeout 10 gsettings set org.gnome.mutter experimental-features "['scale-monitor-framebuffer']" \
+        || e2e_fatal "cannot turn on mutter's scale-monitor-framebuffer"
+    e2e_wait_for 10 wl__gnome_logical_layout || e2e_fatal "the shell did not take a logical layout"
+    state=$(timeout 10 gdbus call "${config[@]}" -m org.gnome.Mutter.DisplayConfig.GetCurrentState) \
+        || e2e_fatal "cannot read the shell's monitors"
+    serial=$(sed -nE 's/^\(uint32 ([0-9]+),.*/\1/p' <<<"$state")
+    connector=$(grep -oE "^\(uint32 [0-9]+, \[\(\('[^']+'" <<<"$state" | sed -E "s/.*'([^']+)'$/\1/")
+    mode=$(grep -oE "\), \[\('[^']+'" <<<"$state" | head -n 1 | sed -E "s/.*'([^']+)'$/\1/")
+    [[ -n $serial && -n $connector && -n $mode ]] || e2e_fatal "cannot read the shell's monitors: $state"
+    timeout 10 gdbus call "${config[@]}" -m org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig "$serial" 1 \
+        "[(0, 0, $1.0, uint32 0, true, [('$connector', '$mode', @a{sv} {})])]" "@a{sv} {}" >/dev/null \
+        || e2e_fatal "the shell did not take scale $1"
+    e2e_wait_for 10 wl__root_is $((WL_OUTPUT_W / $1)) $((WL_OUTPUT_H / $1)) || e2e_fatal "XWayland's root did not follow scale $1"
+    wl__read_root
+    e2e_log "scale $1: XWayland's root ${WL_ROOT_W}x$WL_ROOT_H"
+    wl_show_picture coord
+}
+
+wl__gnome_logical_layout()
+{
+    timeout 5 gdbus call --session -d org.gnome.Mutter.DisplayConfig -o /org/gnome/Mutter/DisplayConfig \
+        -m org.gnome.Mutter.DisplayConfig.GetCurrentState 2>/dev/null | grep -q "'layout-mode': <uint32 1>"
 }
 
 # --- the picture on the screen --------------------------------------------------------------
@@ -706,6 +737,47 @@ wl_expect_pick()
         "($x,$y) by $how: the overlay shows the picture"
     wl_click_overlay "$x" "$y" 1
     wl_expect_picked "$hex" "($x,$y) by $how"
+}
+
+# wl_expect_scale2_pick X Y KEYS DX DY HOW: the capture command, the pointer on root point
+# (X,Y), the keys (none: "-"; several: separated by spaces), then a left click there (HOW
+# click) or Return (HOW return): the window and the clipboard hold exactly device pixel
+# (2X+DX, 2Y+DY) of the coordinate picture.
+wl_expect_scale2_pick()
+{
+    local x=$1 y=$2 keys=$3 dx=$4 dy=$5 how=$6 hex what
+    what="scale 2: ($x,$y), keys $keys, $how"
+    hex=$(e2e_coord_hex $((2 * x + dx)) $((2 * y + dy)))
+    wl_start_capture button "$what" || return 1
+    e2e_move $((x == 0 ? 1 : x - 1)) "$y"
+    e2e_move "$x" "$y"
+    # shellcheck disable=SC2086  # the keys, one word each
+    [[ $keys == - ]] || e2e_key $keys
+    if [[ $how == click ]]; then
+        wl_click_overlay "$x" "$y" 1
+    else
+        e2e_key Return
+        e2e_expect e2e_wait_for 5 e2e_overlay_gone
+    fi
+    e2e_expect_eq "$hex" "$(e2e_wait_clipboard "$hex" 3)" "$what: device pixel ($((2 * x + dx)),$((2 * y + dy)))"
+    e2e_expect_eq "$hex" "$(wl_window_colour "$hex")" "$what: window"
+}
+
+# wl_expect_scale2_picks: at output scale 2, with the coordinate picture shown and the program
+# running: the pointer alone takes exactly the top-left device pixel of its block (at the
+# corners and inside); the keys reach the block's other three (the very last device pixel of
+# the screen among them) and the block before; a click on the block the keys moved in takes
+# their pixel.
+wl_expect_scale2_picks()
+{
+    local last_x=$((WL_ROOT_W - 1)) last_y=$((WL_ROOT_H - 1)) row x y keys dx dy how
+    for row in "5 5 - 0 0 click" "300 400 - 0 0 click" "$last_x $last_y - 0 0 click" \
+        "300 400 Right 1 0" "300 400 Down 0 1" "$last_x $last_y Right,Down 1 1" \
+        "300 400 Left -1 0" "300 400 Down,Right 1 1 click"; do
+        read -r x y keys dx dy how <<<"$row"
+        wl_clear_of_app "$x" "$y"
+        wl_expect_scale2_pick "$x" "$y" "${keys//,/ }" "$dx" "$dy" "${how:-return}"
+    done
 }
 
 # wl_find_box: the program's box of the capture command (its caption 画面上の色を取得), left in

@@ -9,8 +9,10 @@
 #     changes on the screen after the command is not picked, and the next capture sees it; the
 #     portal's file is gone once the picture is read; the readout over the status bar is,
 #     pixel for pixel, the status text that follows.
-#   - At output scale 2 (XWayland's root is half the picture's size) a click takes the
-#     picture's pixels of the point, not those at the point's own coordinates.
+#   - At output scale 2 (XWayland's root is half the picture's size, each root pixel a block of
+#     2 x 2 device pixels) a click takes exactly the top-left device pixel of the point's
+#     block, and the keys reach the other three (and step across blocks): the arrow keys move
+#     one device pixel, Return takes it, and so does a click on the block the keys moved in.
 #   - With no Screenshot portal on the bus (the portal without a backend that has one, or no
 #     portal at all) the command says so in a box, covers nothing, and the program goes on.
 #   - With a portal that takes the request and never answers, the program waits without
@@ -151,22 +153,7 @@ wl_set_scale 2
 wl_show_picture coord
 wl_launch_app
 wl_place_app_top_right
-for point in "5 5" "300 400" "$((WL_ROOT_W - 1)) $((WL_ROOT_H - 1))"; do
-    read -r x y <<<"$point"
-    wl_clear_of_app "$x" "$y"
-    wl_start_capture button "scale 2: ($x,$y)" || continue
-    wl_click_overlay "$x" "$y" 1
-    # Any device pixel of the point's 2 x 2 block is right; the point's own coordinates are not.
-    block=" "
-    for d in "0 0" "1 0" "0 1" "1 1"; do
-        read -r dx dy <<<"$d"
-        block+="$(e2e_coord_hex $((2 * x + dx)) $((2 * y + dy))) "
-    done
-    seen=$(e2e_wait_clipboard "$(e2e_coord_hex $((2 * x)) $((2 * y)))" 3)
-    e2e_expect_eq "in the block" "$([[ $block == *" $seen "* ]] && echo "in the block" || echo "$seen, not one of$block")" \
-        "scale 2: ($x,$y) takes the picture's pixels at ($((2 * x)),$((2 * y)))"
-    e2e_expect_eq "$seen" "$(wl_window_colour "$seen")" "scale 2: ($x,$y): window"
-done
+wl_expect_scale2_picks
 e2e_expect e2e_close_app 10
 e2e_expect_eq 0 "$E2E_EXIT_STATUS" "scale 2: exit status after close"
 wl_set_scale 1

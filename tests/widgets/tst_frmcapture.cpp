@@ -60,11 +60,12 @@ ReadoutPlaces placesFor(const QRect &toolPicture, const QRect &sbar)
             QRect(sbar.topLeft() + QPoint(169, 3), QSize(91, 16)), Fonts::pGothic(11.25)};
 }
 
-// Every device pixel names its own place (red x, green y, blue 77), for following the pointer
-// pixel by pixel.
-QImage makeCoordinatePicture()
+// Every device pixel names its own place (red x, green y, blue 77, each coordinate's low
+// byte), for following the pointer pixel by pixel. scale: the picture's device pixels per
+// device pixel of the screen, as a desktop at an output scale of 2 gives under XWayland.
+QImage makeCoordinatePicture(int scale = 1)
 {
-    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio() * scale;
     QImage image((QSizeF(300, 260) * ratio).toSize(), QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     for (int y = 0; y < image.height(); ++y) {
@@ -77,8 +78,8 @@ QImage makeCoordinatePicture()
 QString coordinateHex(const QPoint &device)
 {
     return QStringLiteral("#%1%2%3")
-        .arg(device.x(), 2, 16, QLatin1Char('0'))
-        .arg(device.y(), 2, 16, QLatin1Char('0'))
+        .arg(device.x() & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg(device.y() & 0xFF, 2, 16, QLatin1Char('0'))
         .arg(77, 2, 16, QLatin1Char('0'))
         .toUpper();
 }
@@ -161,6 +162,9 @@ private Q_SLOTS:
     void keysMoveByDevicePixels();
     void keysPick_data();
     void keysPick();
+    void finerPictureClick_data();
+    void finerPictureClick();
+    void magnifierShowsPixelsAround_data();
     void magnifierShowsPixelsAround();
     void pictureSharedAndReleased();
 };
@@ -405,34 +409,52 @@ void TestFrmCapture::escapeClosesWithoutPick()
 
 void TestFrmCapture::keysMoveByDevicePixels_data()
 {
+    QTest::addColumn<int>("scale");
     QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<QPoint>("moved");
-    QTest::newRow("left") << QList<int> {Qt::Key_Left} << Qt::KeyboardModifiers() << QPoint(-1, 0);
-    QTest::newRow("right") << QList<int> {Qt::Key_Right} << Qt::KeyboardModifiers() << QPoint(1, 0);
-    QTest::newRow("up") << QList<int> {Qt::Key_Up} << Qt::KeyboardModifiers() << QPoint(0, -1);
-    QTest::newRow("down") << QList<int> {Qt::Key_Down} << Qt::KeyboardModifiers() << QPoint(0, 1);
-    QTest::newRow("shift+left") << QList<int> {Qt::Key_Left}
-                                << Qt::KeyboardModifiers(Qt::ShiftModifier) << QPoint(-10, 0);
-    QTest::newRow("shift+down") << QList<int> {Qt::Key_Down}
-                                << Qt::KeyboardModifiers(Qt::ShiftModifier) << QPoint(0, 10);
-    QTest::newRow("right, right, up") << QList<int> {Qt::Key_Right, Qt::Key_Right, Qt::Key_Up}
-                                      << Qt::KeyboardModifiers() << QPoint(2, -1);
+    const Qt::KeyboardModifiers none;
+    const Qt::KeyboardModifiers shift(Qt::ShiftModifier);
+    QTest::newRow("left") << 1 << QList<int> {Qt::Key_Left} << none << QPoint(-1, 0);
+    QTest::newRow("right") << 1 << QList<int> {Qt::Key_Right} << none << QPoint(1, 0);
+    QTest::newRow("up") << 1 << QList<int> {Qt::Key_Up} << none << QPoint(0, -1);
+    QTest::newRow("down") << 1 << QList<int> {Qt::Key_Down} << none << QPoint(0, 1);
+    QTest::newRow("shift+left") << 1 << QList<int> {Qt::Key_Left} << shift << QPoint(-10, 0);
+    QTest::newRow("shift+down") << 1 << QList<int> {Qt::Key_Down} << shift << QPoint(0, 10);
+    QTest::newRow("right, right, up")
+        << 1 << QList<int> {Qt::Key_Right, Qt::Key_Right, Qt::Key_Up} << none << QPoint(2, -1);
+    // A picture twice the screen's size: from a block's top-left pixel, one device pixel at a
+    // time within the block and across into the next.
+    QTest::newRow("scale 2: right, within the block")
+        << 2 << QList<int> {Qt::Key_Right} << none << QPoint(1, 0);
+    QTest::newRow("scale 2: down, within the block")
+        << 2 << QList<int> {Qt::Key_Down} << none << QPoint(0, 1);
+    QTest::newRow("scale 2: right, down: the block's last pixel")
+        << 2 << QList<int> {Qt::Key_Right, Qt::Key_Down} << none << QPoint(1, 1);
+    QTest::newRow("scale 2: right, right: the next block")
+        << 2 << QList<int> {Qt::Key_Right, Qt::Key_Right} << none << QPoint(2, 0);
+    QTest::newRow("scale 2: left: the block before, its last column")
+        << 2 << QList<int> {Qt::Key_Left} << none << QPoint(-1, 0);
+    QTest::newRow("scale 2: shift+up") << 2 << QList<int> {Qt::Key_Up} << shift << QPoint(0, -10);
 }
 
 void TestFrmCapture::keysMoveByDevicePixels()
 {
+    QFETCH(int, scale);
     QFETCH(QList<int>, keys);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QPoint, moved);
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makeCoordinatePicture());
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makeCoordinatePicture(scale));
     QSignalSpy spy(&overlay, &frmCapture::picked);
     runOverlay(overlay, [&](frmCapture *o) {
-        // Even logical positions are whole device pixels at every scale tested.
+        // The overlay covers the screen, not the picture's own size.
+        QCOMPARE(o->geometry(), QRect(0, 0, 300, 260));
+        // Even logical positions are whole device pixels at every scale tested; the pointer
+        // stands for the top-left device pixel of its block.
         const QPoint start(100, 100);
         QTest::mouseMove(o, QPoint(150, 150));
         QTest::mouseMove(o, start);
-        const QPoint device = (QPointF(start) * o->devicePixelRatio()).toPoint();
+        const QPoint device = (QPointF(start) * o->devicePixelRatio()).toPoint() * scale;
         QCOMPARE(o->labHEX().text, coordinateHex(device));
         for (int key : keys)
             QTest::keyClick(o, Qt::Key(key), modifiers);
@@ -471,17 +493,69 @@ void TestFrmCapture::keysPick()
     QVERIFY(!overlay.isVisible());
 }
 
+void TestFrmCapture::finerPictureClick_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QPoint>("clickedBlock");
+    QTest::addColumn<QPoint>("taken");
+    // In screen pixels from the pointer's, and in device pixels of the picture from the
+    // top-left one of the pointer's block.
+    QTest::newRow("a click: the block's top-left pixel")
+        << QList<int>() << QPoint(0, 0) << QPoint(0, 0);
+    // What the readout shows: the pixel the keys chose in the block still under the pointer.
+    QTest::newRow("keys within the block, a click on it")
+        << QList<int> {Qt::Key_Right, Qt::Key_Down} << QPoint(0, 0) << QPoint(1, 1);
+    QTest::newRow("a key within the block, a click on the next")
+        << QList<int> {Qt::Key_Down} << QPoint(1, 0) << QPoint(2, 0);
+}
+
+void TestFrmCapture::finerPictureClick()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QPoint, clickedBlock);
+    QFETCH(QPoint, taken);
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makeCoordinatePicture(2));
+    QSignalSpy spy(&overlay, &frmCapture::picked);
+    QPoint device;
+    const int result = runOverlay(overlay, [&](frmCapture *o) {
+        const qreal ratio = o->devicePixelRatio();
+        const QPoint start(120, 90);
+        QTest::mouseMove(o, QPoint(150, 150));
+        QTest::mouseMove(o, start);
+        for (int key : keys)
+            QTest::keyClick(o, Qt::Key(key));
+        const QPoint screen = (QPointF(start) * ratio).toPoint();
+        device = screen * 2 + taken;
+        const QPointF at = QPointF(screen + clickedBlock) / ratio;
+        QTest::mousePress(o, Qt::LeftButton, {}, at.toPoint());
+    });
+    QCOMPARE(result, 1);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<ColorValue>(),
+             77 << 16 | (device.y() & 0xFF) << 8 | (device.x() & 0xFF));
+}
+
+void TestFrmCapture::magnifierShowsPixelsAround_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::newRow("the screen's resolution") << 1;
+    QTest::newRow("twice the screen's") << 2;
+}
+
 void TestFrmCapture::magnifierShowsPixelsAround()
 {
+    QFETCH(int, scale);
     const ReadoutPlaces places = placesFor(ToolPictureRect, SBarRect);
-    frmCapture overlay(places, makeCoordinatePicture());
+    frmCapture overlay(places, makeCoordinatePicture(scale));
     runOverlay(overlay, [&](frmCapture *o) {
         QTest::mouseMove(o, QPoint(20, 20));
         // Right of and below this pointer lies the status bar: the magnifier goes elsewhere.
         const QPoint logical(40, 170);
         QTest::mouseMove(o, logical);
         const qreal ratio = o->devicePixelRatio();
-        const QPoint device = (QPointF(logical) * ratio).toPoint();
+        const QPoint screen = (QPointF(logical) * ratio).toPoint();
+        // The picture's device pixels, at a finer picture the top-left one of the block.
+        const QPoint device = screen * scale;
         const QRect place = o->magnifierPlace();
         QVERIFY(!place.isNull());
         const QImage shown = shownPicture(o);
@@ -496,8 +570,11 @@ void TestFrmCapture::magnifierShowsPixelsAround()
                 QCOMPARE(shown.pixel(at), qRgb(source.x(), source.y(), 77));
             }
         }
+        // Around it the overlay shows the picture, one device pixel of each block.
+        for (const QPoint &near : {screen - QPoint(3, 3), screen + QPoint(2, 5)})
+            QCOMPARE(shown.pixel(near), qRgb(near.x() * scale, near.y() * scale, 77));
         // Never over the pointer's own pixel, the swatch or the readout.
-        QVERIFY(!place.contains(device));
+        QVERIFY(!place.contains(screen));
         for (const QRect &part : {o->PicCapture().place, o->labRGB().place, o->labHEX().place})
             QVERIFY(!place.intersects(part));
     });

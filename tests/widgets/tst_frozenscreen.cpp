@@ -33,6 +33,7 @@ private Q_SLOTS:
     void imagePixels();
     void imageReleased();
     void noPictureIsNotTaken();
+    void finerPictureKeepsItsPixels();
     void fitToRoot_data();
     void fitToRoot();
     void fitToRootKeepsSameSize();
@@ -80,6 +81,33 @@ void TestFrozenScreen::imageReleased()
 void TestFrozenScreen::noPictureIsNotTaken()
 {
     QVERIFY(!FrozenScreen::fromImage(QImage())->take());
+}
+
+void TestFrozenScreen::finerPictureKeepsItsPixels()
+{
+    // Twice the screen's resolution, as a desktop at output scale 2 gives it under XWayland:
+    // read in its own pixels, shown one pixel of each 2 x 2 block per screen pixel.
+    QImage picture = coordinatePicture(QSize(120, 80));
+    const qreal ratio = qApp->devicePixelRatio();
+    picture.setDevicePixelRatio(2 * ratio);
+    auto frozen = FrozenScreen::fromImage(picture);
+    QVERIFY(frozen->take());
+    QCOMPARE(frozen->scale(), 2.0);
+    QCOMPARE(frozen->deviceRect(), QRect(0, 0, 120, 80));
+    QCOMPARE(*frozen->pixel(QPoint(119, 79)), coordinate(119, 79));
+    QCOMPARE(frozen->pixels(QRect(5, 7, 2, 1)).pixel(1, 0), coordinate(6, 7));
+    QWidget overlay;
+    overlay.setGeometry(0, 0, 60, 40);
+    QVERIFY(!frozen->showBehind(&overlay));
+    const QImage shown = overlay.grab().toImage();
+    QCOMPARE(shown.size(), (QSizeF(60, 40) * ratio).toSize());
+    if (ratio == 1.0) {
+        QCOMPARE(shown.pixel(0, 0), coordinate(0, 0));
+        QCOMPARE(shown.pixel(13, 21), coordinate(26, 42));
+        QCOMPARE(shown.pixel(59, 39), coordinate(118, 78));
+    }
+    // A picture at the screen's own resolution is not finer.
+    QCOMPARE(FrozenScreen::fromImage(coordinatePicture(QSize(4, 4)))->scale(), 1.0);
 }
 
 void TestFrozenScreen::fitToRoot_data()
