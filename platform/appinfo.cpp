@@ -16,16 +16,21 @@
 
 namespace AppInfo {
 
-namespace {
-
-// The folder's name as the kernel has it, from the link to the running executable.
-QByteArray executableFolderBytes()
+QByteArray executablePathBytes()
 {
     std::array<char, PATH_MAX> link {};
     const ssize_t size = ::readlink("/proc/self/exe", link.data(), link.size());
     if (size <= 0 || static_cast<std::size_t>(size) >= link.size())
         return {};
-    const QByteArray path(link.data(), size);
+    return QByteArray(link.data(), size);
+}
+
+namespace {
+
+// The folder's name as the kernel has it, from the link to the running executable.
+QByteArray executableFolderBytes()
+{
+    const QByteArray path = executablePathBytes();
     const qsizetype slash = path.lastIndexOf('/');
     if (slash < 0)
         return {};

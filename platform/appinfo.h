@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The running program's own facts: its folder and its version numbers.
@@ -16,6 +17,10 @@ QString executableFolder();
 // prefix's, or the Debian package's), compared as the same folder on disk: a packaged
 // program keeps its settings in the user's own folder, never under its prefix.
 bool isInstallFolder(const QString &folder);
+
+// The running executable's path as the kernel has it (its bytes, not decoded); empty when
+// it cannot be read.
+QByteArray executablePathBytes();
 
 int versionMajor();
 int versionMinor();

@@ -1,5 +1,6 @@
 #include "platform/savelock.h"
 
+#include "platform/appinfo.h"
 #include "platform/profile.h"
 
 #include <QElapsedTimer>
@@ -34,12 +35,8 @@ QByteArray hostName()
 // The executable's own file name, which earlier versions' locks (QLockFile's) named.
 QByteArray executableName()
 {
-    std::array<char, PATH_MAX> link {};
-    const ssize_t size = ::readlink("/proc/self/exe", link.data(), link.size());
-    if (size <= 0 || static_cast<std::size_t>(size) >= link.size())
-        return {};
-    const QByteArrayView path(link.data(), size);
-    return path.sliced(path.lastIndexOf('/') + 1).toByteArray();
+    const QByteArray path = AppInfo::executablePathBytes();
+    return path.sliced(path.lastIndexOf('/') + 1);
 }
 
 // An earlier version's lock, made by QLockFile: the process, the program's name and the
