@@ -249,6 +249,14 @@ void frmCapture::presentAll()
 {
     if (!m_surface)
         return;
+    putReadout();
+    if (!m_magnifierPlace.isNull())
+        m_surface->put(m_magnifierPicture, m_magnifierPlace.topLeft());
+    m_surface->flush();
+}
+
+void frmCapture::putReadout()
+{
     m_surface->put(m_picCapture.picture, m_picCapture.place.topLeft());
     // Both texts in one picture: they stand in one row, what lies between them as it was.
     const QRect texts = m_labRGB.place | m_labHEX.place;
@@ -262,16 +270,15 @@ void frmCapture::presentAll()
                         part->picture.constScanLine(y), size_t(bytes));
     }
     m_surface->put(row, texts.topLeft());
-    if (!m_magnifierPlace.isNull())
-        m_surface->put(m_magnifierPicture, m_magnifierPlace.topLeft());
-    m_surface->flush();
 }
 
-void frmCapture::present(const QRect &oldMagnifier)
+void frmCapture::present(const QRect &oldMagnifier, bool readoutChanged)
 {
     if (!m_direct) {
-        for (const Part *part : {&m_picCapture, &m_labRGB, &m_labHEX})
-            update(logicalCover(part->place));
+        if (readoutChanged) {
+            for (const Part *part : {&m_picCapture, &m_labRGB, &m_labHEX})
+                update(logicalCover(part->place));
+        }
         if (!oldMagnifier.isNull())
             update(logicalCover(oldMagnifier));
         update(logicalCover(m_magnifierPlace));
@@ -282,7 +289,11 @@ void frmCapture::present(const QRect &oldMagnifier)
     // The picture back where the magnifier was (one request; the new one is drawn over it).
     if (!oldMagnifier.isNull() && oldMagnifier != m_magnifierPlace)
         m_surface->restore(oldMagnifier);
-    presentAll();
+    if (readoutChanged)
+        putReadout();
+    if (!m_magnifierPlace.isNull())
+        m_surface->put(m_magnifierPicture, m_magnifierPlace.topLeft());
+    m_surface->flush();
 }
 
 void frmCapture::paintEvent(QPaintEvent *event)
@@ -390,10 +401,16 @@ void frmCapture::ShowPointColor(const QPoint &devicePosition)
     const QRgb centre = around.pixel(Magnifier::Centre, Magnifier::Centre);
     const ColorValue sample = qAlpha(centre) ? fromQRgb(centre) : -1;
     const ColorParts parts = SplitColor(sample, SplitClamp::Negative);
-    m_picCapture.fill = QColor(parts.red, parts.green, parts.blue);
-    m_labRGB.text = RgbText(parts);
-    m_labHEX.text = HexText(parts);
-    drawParts();
+    // The readout is drawn again only for another colour: over a plain area a move changes
+    // the magnifier alone.
+    const QString rgb = RgbText(parts);
+    const bool readoutChanged = rgb != m_labRGB.text;
+    if (readoutChanged) {
+        m_picCapture.fill = QColor(parts.red, parts.green, parts.blue);
+        m_labRGB.text = rgb;
+        m_labHEX.text = HexText(parts);
+        drawParts();
+    }
 
     const QRect oldMagnifier = m_magnifierPlace;
     const QPoint onScreen = screenPixel(devicePosition);
@@ -401,9 +418,10 @@ void frmCapture::ShowPointColor(const QPoint &devicePosition)
                                              {m_picCapture.place, m_labRGB.place, m_labHEX.place});
     m_magnifierPicture = m_magnifier.render(around);
     m_pointer = devicePosition;
-    present(oldMagnifier);
+    present(oldMagnifier, readoutChanged);
     // The readout's text for assistive technologies, as the status texts give theirs.
-    setAccessibleDescription(m_labRGB.text + QLatin1Char(' ') + m_labHEX.text);
+    if (readoutChanged)
+        setAccessibleDescription(m_labRGB.text + QLatin1Char(' ') + m_labHEX.text);
 }
 
 void frmCapture::pick(const QPoint &devicePosition)

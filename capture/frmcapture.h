@@ -115,9 +115,11 @@ private:
     QRect devicePlace(const QRect &windowPlace) const;
     void drawParts();
     void drawPart(Part &part, const QRect &windowPlace, const QImage &beneath);
-    // Puts what changed on the screen: the parts, and the magnifier where it was and is.
-    void present(const QRect &oldMagnifier);
+    // Puts what changed on the screen: the parts when the colour changed, and the magnifier
+    // where it was and is.
+    void present(const QRect &oldMagnifier, bool readoutChanged);
     void presentAll();
+    void putReadout();
     QRect logicalCover(const QRect &device) const;
 
     ReadoutPlaces m_places;
