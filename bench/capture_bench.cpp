@@ -27,7 +27,7 @@
 #include "platform/frozenscreen.h"
 #include "platform/inputgrab.h"
 #include "platform/overlaysurface.h"
-#include "platform/screenpixmap.h"
+#include "platform/screenpixmap_p.h"
 #include "resources/images.h"
 #include "x11testing.h"
 

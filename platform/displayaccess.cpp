@@ -1,6 +1,6 @@
 #include "platform/displayaccess.h"
 
-#include "platform/x11.h"
+#include "platform/x11_p.h"
 
 #include <QByteArrayList>
 #include <QGuiApplication>

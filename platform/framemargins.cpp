@@ -1,6 +1,6 @@
 #include "platform/framemargins.h"
 
-#include "platform/x11.h"
+#include "platform/x11_p.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -1,10 +1,10 @@
 #include "platform/frozenscreen.h"
 
-#include "platform/kwinscreenshot.h"
-#include "platform/portalscreenshot.h"
-#include "platform/screenpixmap.h"
-#include "platform/screensnapshot.h"
-#include "platform/x11.h"
+#include "platform/kwinscreenshot_p.h"
+#include "platform/portalscreenshot_p.h"
+#include "platform/screenpixmap_p.h"
+#include "platform/screensnapshot_p.h"
+#include "platform/x11_p.h"
 
 #include <QEvent>
 #include <QGuiApplication>

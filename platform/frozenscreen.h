@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/desktopshot.h"
-
 #include <QImage>
 #include <QRect>
 
@@ -39,7 +37,23 @@ public:
     // no way to, or the user or the desktop refused); then nothing is to be shown.
     virtual bool take() = 0;
     // Why the last take() gave no picture (None after one that did).
-    using Failure = DesktopShot::Failure;
+    enum class Failure {
+        None,
+        // Nothing on this desktop gives a picture of the screen: no screenshot portal (or one
+        // without a backend for this desktop) and no compositor interface of its own.
+        Unsupported,
+        // The desktop answered that it will not, or could not, give one (GNOME's "Deny").
+        Refused,
+        // The desktop ended the request as if the user had cancelled it, though nobody here
+        // did: KDE Plasma's portal does so when it cannot save into the Pictures folder.
+        Undelivered,
+        // The desktop did not take the request, or did not answer it in time.
+        NoAnswer,
+        // The desktop gave a file or data that is no picture.
+        Unreadable,
+        // The user cancelled the wait (Escape, or the main window was closed meanwhile).
+        Cancelled,
+    };
     Failure failure() const { return m_failure; }
     // The part of the virtual screen the picture covers, in device pixels.
     virtual QRect deviceRect() const = 0;

@@ -1,6 +1,6 @@
 #include "platform/inputgrab.h"
 
-#include "platform/x11.h"
+#include "platform/x11_p.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "platform/kwinscreenshot.h"
+#include "platform/kwinscreenshot_p.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
 #include "platform/overlaysurface.h"
 
-#include "platform/x11.h"
+#include "platform/x11_p.h"
 
 #include <QSysInfo>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "platform/portalscreenshot.h"
+#include "platform/portalscreenshot_p.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
 #include "platform/screenpaint.h"
 
-#include "platform/x11.h"
+#include "platform/x11_p.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

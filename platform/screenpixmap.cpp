@@ -1,6 +1,6 @@
-#include "platform/screenpixmap.h"
+#include "platform/screenpixmap_p.h"
 
-#include "platform/x11.h"
+#include "platform/x11_p.h"
 
 #include <xcb/xcb.h>
 

@@ -1,6 +1,6 @@
-#include "platform/screensnapshot.h"
+#include "platform/screensnapshot_p.h"
 
-#include "platform/x11.h"
+#include "platform/x11_p.h"
 
 #include <QGuiApplication>
 #include <QPixmap>

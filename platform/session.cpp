@@ -1,6 +1,6 @@
 #include "platform/session.h"
 
-#include "platform/x11.h"
+#include "platform/x11_p.h"
 
 #include <QByteArray>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "platform/x11.h"
+#include "platform/x11_p.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>

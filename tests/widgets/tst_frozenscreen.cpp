@@ -1,5 +1,5 @@
 #include "platform/frozenscreen.h"
-#include "platform/portalscreenshot.h"
+#include "platform/portalscreenshot_p.h"
 
 #include <QTest>
 #include <QWidget>

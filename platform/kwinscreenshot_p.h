@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktopshot.h"
+#include "platform/desktopshot_p.h"
 
 namespace KWin {
 

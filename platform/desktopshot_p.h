@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/frozenscreen.h"
+
+#include <QImage>
+
+// A picture of the whole desktop asked of the desktop itself (a Wayland compositor holds the
+// only copy of what the screen shows), or why there is none.
+struct DesktopShot
+{
+    // Why there is none: the frozen screen's own account of a failed take().
+    using Failure = FrozenScreen::Failure;
+
+    QImage picture;
+    Failure failure = Failure::None;
+};
