@@ -71,11 +71,6 @@ frmCapture::frmCapture(const ReadoutPlaces &places, std::unique_ptr<FrozenScreen
     m_frozen = std::move(frozen);
 }
 
-frmCapture::frmCapture(const ReadoutPlaces &places, const QImage &picture)
-    : frmCapture(places, FrozenScreen::fromImage(picture))
-{
-}
-
 frmCapture::~frmCapture()
 {
     if (m_loop)

@@ -54,9 +54,6 @@ public:
     // frozen: the screen, already taken; the overlay holds it until it closes and then gives
     // it back.
     frmCapture(const ReadoutPlaces &places, std::unique_ptr<FrozenScreen> frozen);
-    // The same with a picture taken by the caller, at device resolution with its device
-    // pixel ratio set.
-    frmCapture(const ReadoutPlaces &places, const QImage &picture);
     ~frmCapture() override;
 
     // Runs the load step, shows the overlay modally and returns once it has closed:

@@ -34,8 +34,6 @@ public:
     bool isValid() const { return m_pixmap != 0; }
     // The root window's rectangle in device pixels, which the picture covers.
     QRect deviceRect() const { return m_deviceRect; }
-    // The server's id of the pixmap, 0 when there is none.
-    quint32 pixmapId() const { return m_pixmap; }
 
     // Copies the screen, windows on it included; sent at once, no round trip.
     void copyScreen();

@@ -3,7 +3,7 @@
 # and only those that are missing. Sourced by run.sh and test.sh.
 set -euo pipefail
 
-dapplewick_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev libxcb-shm0-dev
+dapplewick_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev
     fonts-ipafont)
 # Qt's own texts (dialog buttons, the colour dialog) in the user's language.
 dapplewick_packages+=(qt6-translations-l10n)

@@ -64,6 +64,15 @@ qint64 serverPixel(xcb_drawable_t drawable, const QPoint &at)
     return b[0] | b[1] << 8 | b[2] << 16;
 }
 
+// The id of the next resource made on Qt's connection: xcb hands them out in order, one step
+// of the server's id mask apart, so the pixmap a ScreenPixmap makes first has this id.
+quint32 nextResourceId()
+{
+    xcb_connection_t *c = connection();
+    const quint32 mask = xcb_get_setup(c)->resource_id_mask;
+    return xcb_generate_id(c) + (mask & (~mask + 1));
+}
+
 bool drawableExists(quint32 id)
 {
     xcb_generic_error_t *error = nullptr;
@@ -183,10 +192,9 @@ void TestScreenPixmap::backgroundOfWindow()
 
 void TestScreenPixmap::releaseFreesPixmap()
 {
-    quint32 id = 0;
+    quint32 id = nextResourceId();
     {
         ScreenPixmap frozen;
-        id = frozen.pixmapId();
         QVERIFY(drawableExists(id));
         frozen.copyScreen();
         frozen.release();
@@ -195,9 +203,10 @@ void TestScreenPixmap::releaseFreesPixmap()
         QVERIFY(!drawableExists(id));
     }
     // Dropped without a copy or a release: the destructor frees it.
+    id = nextResourceId();
     {
         ScreenPixmap unused;
-        id = unused.pixmapId();
+        QVERIFY(drawableExists(id));
     }
     QVERIFY(!drawableExists(id));
 }

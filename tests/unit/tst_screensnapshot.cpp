@@ -4,7 +4,6 @@
 #include "privatexvfb.h"
 #include "x11testing.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QTest>
 #include <QtGui/qguiapplication_platform.h>
@@ -12,7 +11,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -50,23 +48,6 @@ QRgb expectedAt(const QPoint &point)
     return colour;
 }
 
-// This process's shared-memory segments: one "nattch" figure (attachments) for each.
-QList<int> ownSegments()
-{
-    QList<int> attachments;
-    QFile file(QStringLiteral("/proc/sysvipc/shm"));
-    if (!file.open(QIODevice::ReadOnly))
-        return attachments;
-    file.readLine(); // the column names
-    while (!file.atEnd()) {
-        const QList<QByteArray> fields = file.readLine().simplified().split(' ');
-        // key shmid perms size cpid lpid nattch ...
-        if (fields.size() > 6 && fields.at(4).toLongLong() == getpid())
-            attachments.append(fields.at(6).toInt());
-    }
-    return attachments;
-}
-
 } // namespace
 
 class TestScreenSnapshot : public QObject
@@ -74,9 +55,7 @@ class TestScreenSnapshot : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void grabGivesRootPixels_data();
     void grabGivesRootPixels();
-    void segmentLivesWithImageOnly();
     void repeatedGrabsLeaveNothing();
 };
 
@@ -86,21 +65,9 @@ void TestScreenSnapshot::initTestCase()
     paintRoot();
 }
 
-void TestScreenSnapshot::grabGivesRootPixels_data()
-{
-    QTest::addColumn<ScreenSnapshot::Method>("method");
-    QTest::newRow("shared memory") << ScreenSnapshot::Method::SharedMemory;
-    QTest::newRow("Qt's grab") << ScreenSnapshot::Method::QtGrab;
-}
-
 void TestScreenSnapshot::grabGivesRootPixels()
 {
-    QFETCH(ScreenSnapshot::Method, method);
-    ScreenSnapshot snapshot(method);
-    // Xvfb has the extension, so asking for shared memory must give it.
-    QCOMPARE(snapshot.method(), method);
-    snapshot.copyScreen();
-    const QImage image = snapshot.release();
+    const QImage image = ScreenSnapshot::grab();
     QCOMPARE(image.size(), QSize(ScreenWidth, ScreenHeight));
     QCOMPARE(image.format(), QImage::Format_RGB32);
     QCOMPARE(image.devicePixelRatio(), 1.0);
@@ -117,38 +84,12 @@ void TestScreenSnapshot::grabGivesRootPixels()
     }
 }
 
-void TestScreenSnapshot::segmentLivesWithImageOnly()
-{
-    QVERIFY(ownSegments().isEmpty());
-    {
-        ScreenSnapshot snapshot;
-        QCOMPARE(snapshot.method(), ScreenSnapshot::Method::SharedMemory);
-        QCOMPARE(ownSegments(), QList<int>({2})); // this process and the server
-        snapshot.copyScreen();
-        QImage image = snapshot.release();
-        // The server lets go when it handles the detach request, a moment later.
-        QTRY_COMPARE(ownSegments(), QList<int>({1}));
-        const QImage shared = image; // copies share the one frame
-        image = QImage();
-        QCOMPARE(ownSegments(), QList<int>({1}));
-        QCOMPARE(shared.pixel(45, 35), qRgb(255, 128, 0));
-    }
-    QVERIFY(ownSegments().isEmpty());
-
-    // A snapshot dropped before its copy gives everything back too.
-    {
-        ScreenSnapshot unused;
-    }
-    QTRY_VERIFY(ownSegments().isEmpty());
-}
-
 void TestScreenSnapshot::repeatedGrabsLeaveNothing()
 {
     for (int i = 0; i < 50; ++i) {
         const QImage image = ScreenSnapshot::grab();
         QCOMPARE(image.pixel(0, 0), qRgb(10, 0, 255));
     }
-    QTRY_VERIFY(ownSegments().isEmpty());
     // The server still answers this connection: no error has broken it.
     QCOMPARE(xcb_connection_has_error(connection()), 0);
 }

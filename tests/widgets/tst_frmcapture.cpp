@@ -7,6 +7,7 @@
 #include "mainwindow/frmmain.h"
 #include "mainwindow/panelstatusbar.h"
 #include "platform/fonts.h"
+#include "platform/frozenscreen.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -171,7 +172,8 @@ private Q_SLOTS:
 
 void TestFrmCapture::beforeFirstMove()
 {
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makePicture());
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
+                       FrozenScreen::fromImage(makePicture()));
     QColor face;
     runOverlay(overlay, [&](frmCapture *o) {
         // The overlay covers what the frozen screen covers, and the window manager has no say.
@@ -205,7 +207,7 @@ void TestFrmCapture::placement()
     QFETCH(QRect, toolPicture);
     QFETCH(QRect, sbar);
     const ReadoutPlaces places = placesFor(toolPicture, sbar);
-    frmCapture overlay(places, makePicture());
+    frmCapture overlay(places, FrozenScreen::fromImage(makePicture()));
     runOverlay(overlay, [&](frmCapture *o) {
         const qreal ratio = o->devicePixelRatio();
         // The swatch over ToolPicture, each label over the whole place of its status text.
@@ -263,7 +265,8 @@ void TestFrmCapture::readout()
     QFETCH(QColor, colour);
     QFETCH(QString, rgb);
     QFETCH(QString, hex);
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makePicture());
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
+                       FrozenScreen::fromImage(makePicture()));
     QSignalSpy spy(&overlay, &frmCapture::picked);
     runOverlay(overlay, [&](frmCapture *o) {
         // Somewhere else first, so that the move under test has something to change.
@@ -292,7 +295,8 @@ void TestFrmCapture::moveRepaintsOnlyReadout()
         }
     };
 
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makePicture());
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
+                       FrozenScreen::fromImage(makePicture()));
     PaintRecorder recorder;
     runOverlay(overlay, [&](frmCapture *o) {
         // The paints of the showing are over before the moves are watched.
@@ -320,7 +324,7 @@ void TestFrmCapture::moveRepaintsOnlyReadout()
 void TestFrmCapture::paintsPictureOneToOne()
 {
     const QImage picture = makePicture();
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), picture);
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), FrozenScreen::fromImage(picture));
     runOverlay(overlay, [&](frmCapture *o) {
         const QImage shown = o->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shown.devicePixelRatio(), picture.devicePixelRatio());
@@ -354,7 +358,8 @@ void TestFrmCapture::leftPressPicks()
 {
     QFETCH(QPoint, position);
     QFETCH(int, colour);
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makePicture());
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
+                       FrozenScreen::fromImage(makePicture()));
     QSignalSpy spy(&overlay, &frmCapture::picked);
     bool openAtPick = false;
     connect(&overlay, &frmCapture::picked, this, [&] { openAtPick = overlay.isVisible(); });
@@ -379,7 +384,8 @@ void TestFrmCapture::otherButtonsCloseWithoutPick_data()
 void TestFrmCapture::otherButtonsCloseWithoutPick()
 {
     QFETCH(Qt::MouseButton, button);
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makePicture());
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
+                       FrozenScreen::fromImage(makePicture()));
     QSignalSpy spy(&overlay, &frmCapture::picked);
     bool closedByPress = false;
     const int result = runOverlay(overlay, [&](frmCapture *o) {
@@ -394,7 +400,8 @@ void TestFrmCapture::otherButtonsCloseWithoutPick()
 
 void TestFrmCapture::escapeClosesWithoutPick()
 {
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makePicture());
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
+                       FrozenScreen::fromImage(makePicture()));
     QSignalSpy spy(&overlay, &frmCapture::picked);
     bool closedByKey = false;
     const int result = runOverlay(overlay, [&](frmCapture *o) {
@@ -444,7 +451,8 @@ void TestFrmCapture::keysMoveByDevicePixels()
     QFETCH(QList<int>, keys);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QPoint, moved);
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makeCoordinatePicture(scale));
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
+                       FrozenScreen::fromImage(makeCoordinatePicture(scale)));
     QSignalSpy spy(&overlay, &frmCapture::picked);
     runOverlay(overlay, [&](frmCapture *o) {
         // The overlay covers the screen, not the picture's own size.
@@ -476,7 +484,8 @@ void TestFrmCapture::keysPick_data()
 void TestFrmCapture::keysPick()
 {
     QFETCH(int, key);
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makeCoordinatePicture());
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
+                       FrozenScreen::fromImage(makeCoordinatePicture()));
     QSignalSpy spy(&overlay, &frmCapture::picked);
     QPoint device;
     const int result = runOverlay(overlay, [&](frmCapture *o) {
@@ -514,7 +523,8 @@ void TestFrmCapture::finerPictureClick()
     QFETCH(QList<int>, keys);
     QFETCH(QPoint, clickedBlock);
     QFETCH(QPoint, taken);
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), makeCoordinatePicture(2));
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
+                       FrozenScreen::fromImage(makeCoordinatePicture(2)));
     QSignalSpy spy(&overlay, &frmCapture::picked);
     QPoint device;
     const int result = runOverlay(overlay, [&](frmCapture *o) {
@@ -546,7 +556,7 @@ void TestFrmCapture::magnifierShowsPixelsAround()
 {
     QFETCH(int, scale);
     const ReadoutPlaces places = placesFor(ToolPictureRect, SBarRect);
-    frmCapture overlay(places, makeCoordinatePicture(scale));
+    frmCapture overlay(places, FrozenScreen::fromImage(makeCoordinatePicture(scale)));
     runOverlay(overlay, [&](frmCapture *o) {
         QTest::mouseMove(o, QPoint(20, 20));
         // Right of and below this pointer lies the status bar: the magnifier goes elsewhere.
@@ -585,7 +595,7 @@ void TestFrmCapture::pictureSharedAndReleased()
     // The injected picture is shown, not a copy of it: while the overlay is open it shares the
     // caller's one frame, and once it has closed it holds nothing of it.
     const QImage picture = makePicture();
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), picture);
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), FrozenScreen::fromImage(picture));
     runOverlay(overlay, [&](frmCapture *) { QVERIFY(!picture.isDetached()); });
     QVERIFY(picture.isDetached());
 }
@@ -622,7 +632,7 @@ void TestFrmCapture::readoutIsTheStatusText()
     const ReadoutPlaces places {
         ToolPictureRect, (sbar->textRect(1) & sbar->rect()).translated(SBarRect.topLeft()),
         (sbar->textRect(2) & sbar->rect()).translated(SBarRect.topLeft()), sbar->panel(1)->font()};
-    frmCapture overlay(places, picture);
+    frmCapture overlay(places, FrozenScreen::fromImage(picture));
     runOverlay(overlay, [&](frmCapture *o) {
         QTest::mouseMove(o, QPoint(150, 150));
         QTest::mouseMove(o, centre(ColourBlock));
