@@ -1,10 +1,11 @@
 #include "capture/frmcapture.h"
 
+#include "capture/sample.h"
+
 #include "platform/devicepointer.h"
 #include "platform/frozenscreen.h"
 #include "platform/inputgrab.h"
 #include "platform/overlaysurface.h"
-#include "platform/qtcolor.h"
 #include "platform/sunkenedge.h"
 #include "resources/images.h"
 
@@ -369,12 +370,6 @@ QImage frmCapture::shownPixels(const QRect &screenArea) const
     return shown;
 }
 
-ColorValue frmCapture::pointColor(const QPoint &devicePosition) const
-{
-    const std::optional<QRgb> rgb = m_frozen->pixel(devicePosition);
-    return rgb ? fromQRgb(*rgb) : -1;
-}
-
 QRect frmCapture::monitorAt(const QPoint &screenPosition) const
 {
     for (const QRect &monitor : m_monitors) {
@@ -393,9 +388,8 @@ void frmCapture::ShowPointColor(const QPoint &devicePosition)
     // One read for the readout and the magnifier: the pixels around the pointer.
     const QPoint corner = devicePosition - QPoint(Magnifier::Centre, Magnifier::Centre);
     const QImage around = m_frozen->pixels(QRect(corner, QSize(Magnifier::Span, Magnifier::Span)));
-    const QRgb centre = around.pixel(Magnifier::Centre, Magnifier::Centre);
-    const ColorValue sample = qAlpha(centre) ? fromQRgb(centre) : -1;
-    const ColorParts parts = SplitColor(sample, SplitClamp::Negative);
+    const ColorParts parts = SplitColor(
+        sampleColor(FrozenScreen::pixelIn(around, QPoint(Magnifier::Centre, Magnifier::Centre))));
     // The readout is drawn again only for another colour: over a plain area a move changes
     // the magnifier alone.
     const QString rgb = RgbText(parts);
@@ -421,11 +415,8 @@ void frmCapture::ShowPointColor(const QPoint &devicePosition)
 
 void frmCapture::pick(const QPoint &devicePosition)
 {
-    const ColorValue colour = pointColor(devicePosition);
-    // Where the picture has no pixel the readout showed black; pick what was shown rather
-    // than hand on -1, which would split into an impossible blue of -1.
     m_result = 1;
-    Q_EMIT picked(colour < 0 ? ColorBlack : colour);
+    Q_EMIT picked(sampleColor(m_frozen->pixel(devicePosition)));
 }
 
 QPoint frmCapture::pointerNow() const

@@ -100,9 +100,7 @@ private:
     // The screen's pixels under a rectangle of them: at a scale above 1 one device pixel of
     // each block, as the overlay shows it.
     QImage shownPixels(const QRect &screenArea) const;
-    // The frozen picture's colour at a device position, -1 where it has no pixel.
-    ColorValue pointColor(const QPoint &devicePosition) const;
-    // A left press there: emits the colour (black where the picture has no pixel).
+    // A left press there: emits the colour the readout shows for that pixel.
     void pick(const QPoint &devicePosition);
     // The pointer's device position: where the last move or key left it, or asked afresh.
     QPoint pointerNow() const;

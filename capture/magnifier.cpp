@@ -1,6 +1,8 @@
 #include "capture/magnifier.h"
 
+#include "capture/sample.h"
 #include "colour/colorvalue.h"
+#include "platform/frozenscreen.h"
 
 #include <QPainter>
 
@@ -109,21 +111,20 @@ QImage Magnifier::render(const QImage &pixels) const
     canvas.fill(GridColour);
     for (int row = 0; row < Span; ++row) {
         for (int column = 0; column < Span; ++column) {
-            const QRgb pixel = pixels.pixel(column, row);
+            const std::optional<QRgb> pixel = FrozenScreen::pixelIn(pixels, QPoint(column, row));
             const QRect block = blockRect(column, row);
             for (int y = block.top(); y <= block.bottom(); ++y) {
                 auto *line = reinterpret_cast<QRgb *>(canvas.scanLine(y));
                 for (int x = block.left(); x <= block.right(); ++x) {
                     const bool light = ((x / MissingTile) + (y / MissingTile)) % 2 == 0;
-                    line[x] = qAlpha(pixel) ? (pixel | 0xFF000000u)
-                                            : (light ? MissingLight : MissingDark);
+                    line[x] = pixel ? *pixel : (light ? MissingLight : MissingDark);
                 }
             }
         }
     }
     // The centre pixel outlined on the grid around its block.
-    const QRgb centre = pixels.pixel(Centre, Centre);
-    const QRgb outline = contrastingOutline(qAlpha(centre) ? centre : MissingLight);
+    const std::optional<QRgb> centre = FrozenScreen::pixelIn(pixels, QPoint(Centre, Centre));
+    const QRgb outline = contrastingOutline(centre.value_or(MissingLight));
     const QRect ring
         = blockRect(Centre, Centre).adjusted(-m_gridLine, -m_gridLine, m_gridLine, m_gridLine);
     for (int y = ring.top(); y <= ring.bottom(); ++y) {
@@ -143,12 +144,11 @@ QImage Magnifier::render(const QImage &pixels) const
     QFont font = m_font;
     font.setPixelSize(std::max(1, int(std::lround(12 * m_ratio))));
     painter.setFont(font);
-    painter.drawText(text, Qt::AlignCenter,
-                     qAlpha(centre) ? hexText(centre) : hexText(qRgb(0, 0, 0)));
+    painter.drawText(text, Qt::AlignCenter, hexText(centre));
     return canvas;
 }
 
-QString Magnifier::hexText(QRgb pixel)
+QString Magnifier::hexText(std::optional<QRgb> pixel)
 {
-    return HexText(qRed(pixel), qGreen(pixel), qBlue(pixel));
+    return HexText(SplitColor(sampleColor(pixel)));
 }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QRect>
 
+#include <optional>
+
 // The pick's magnifier: the frozen pixels around the pointer, each drawn as a block of whole
 // device pixels with a thin grid between them and the centre one outlined, over the centre
 // pixel's hex text. Its size is in logical pixels, so it looks the same at every scale; it is
@@ -44,8 +46,9 @@ public:
     // frozen picture has none), at device resolution (its device pixel ratio is 1).
     QImage render(const QImage &pixels) const;
 
-    // The centre pixel's text, as the main window's hex text prints it.
-    static QString hexText(QRgb pixel);
+    // The centre pixel's text, as the main window's hex text prints it (black's where the
+    // picture has no pixel, as the readout shows it).
+    static QString hexText(std::optional<QRgb> pixel);
 
 private:
     int m_block = LogicalBlock;

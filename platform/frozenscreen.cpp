@@ -190,19 +190,13 @@ public:
 
     std::optional<QRgb> pixel(const QPoint &devicePosition) const override
     {
-        const QImage one = pixels(QRect(devicePosition, QSize(1, 1)));
-        const QRgb rgb = one.pixel(0, 0);
-        if (!qAlpha(rgb))
-            return std::nullopt;
-        return rgb;
+        return pixelIn(pixels(QRect(devicePosition, QSize(1, 1))), QPoint(0, 0));
     }
 
     QImage pixels(const QRect &deviceArea) const override
     {
-        // A read before the overlay showed freezes the screen first.
-        if (m_pixmap && !m_copied)
-            copy();
-        return m_pixmap ? m_pixmap->pixels(deviceArea) : emptyArea(deviceArea.size());
+        // Before the copy the pixmap holds nothing of the screen.
+        return m_pixmap && m_copied ? m_pixmap->pixels(deviceArea) : emptyArea(deviceArea.size());
     }
 
     bool showBehind(QWidget *overlay) override
@@ -233,16 +227,14 @@ public:
     }
 
 private:
-    void copy() const
+    void copy()
     {
-        if (!m_pixmap)
-            return;
         m_pixmap->copyScreen();
         m_copied = true;
     }
 
     std::unique_ptr<ScreenPixmap> m_pixmap;
-    mutable bool m_copied = false;
+    bool m_copied = false;
 };
 
 // The picture a Wayland desktop gives: its screenshot portal's, or, where that fails (KDE
@@ -313,6 +305,16 @@ Kind kindForThisDesktop()
 } // namespace
 
 FrozenScreen::~FrozenScreen() = default;
+
+std::optional<QRgb> FrozenScreen::pixelIn(const QImage &area, const QPoint &position)
+{
+    if (!area.valid(position))
+        return std::nullopt;
+    const QRgb rgb = area.pixel(position);
+    if (!qAlpha(rgb))
+        return std::nullopt;
+    return rgb | 0xFF000000u;
+}
 
 std::unique_ptr<FrozenScreen> FrozenScreen::create()
 {

@@ -14,6 +14,9 @@ class QWidget;
 //     frozen->showBehind(overlay);            // the overlay shown, the picture its background
 //     frozen->pixel(devicePosition);          // one pixel of it
 //     frozen->release();                      // given back (also done by the destructor)
+// The reads (pixel(), pixels()) come after showBehind() and change nothing: where the screen
+// is frozen only as the overlay appears over it (X11 without a compositing manager), a read
+// before showBehind() finds no pixel.
 // Positions are device pixels of the virtual screen, from its top-left corner (on X11 the
 // root window's own coordinates), never logical ones. Where the desktop's picture is finer
 // than the screen this program's windows are drawn on (XWayland at an output scale above 1,
@@ -63,8 +66,11 @@ public:
     // The colour of the picture at a device position; none where it has no pixel.
     virtual std::optional<QRgb> pixel(const QPoint &devicePosition) const = 0;
     // The picture's pixels in a rectangle of device positions, in one read: opaque where the
-    // picture has a pixel, transparent (alpha 0) where it has none.
+    // picture has a pixel, transparent (alpha 0) where it has none. pixelIn() reads them.
     virtual QImage pixels(const QRect &deviceArea) const = 0;
+    // A pixel of an area that pixels() gave, at a position from its top-left corner: the
+    // colour, opaque; none where the picture has no pixel or the position is outside the area.
+    static std::optional<QRgb> pixelIn(const QImage &area, const QPoint &position);
     // Shows overlay, a top-level widget that covers deviceRect() and is not shown yet, with
     // the picture as its background, one to one in device pixels (at a scale() above 1, one
     // pixel of each block, the top-left one, for each pixel of the screen). True when the windowing

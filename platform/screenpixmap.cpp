@@ -1,5 +1,6 @@
 #include "platform/screenpixmap_p.h"
 
+#include "platform/frozenscreen.h"
 #include "platform/x11_p.h"
 
 #include <xcb/xcb.h>
@@ -73,11 +74,9 @@ bool ScreenPixmap::showOn(quintptr window)
     return true;
 }
 
-qint64 ScreenPixmap::pixel(const QPoint &devicePosition) const
+std::optional<QRgb> ScreenPixmap::pixel(const QPoint &devicePosition) const
 {
-    const QImage one = pixels(QRect(devicePosition, QSize(1, 1)));
-    const QRgb rgb = one.pixel(0, 0);
-    return qAlpha(rgb) ? qint64(rgb & 0xFFFFFF) : -1;
+    return FrozenScreen::pixelIn(pixels(QRect(devicePosition, QSize(1, 1))), QPoint(0, 0));
 }
 
 QImage ScreenPixmap::pixels(const QRect &deviceRect) const

@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QtGlobal>
 
+#include <optional>
+
 // Freezes the whole virtual screen (the root window, every monitor) into a pixmap that stays
 // on the X server.
 //
@@ -40,9 +42,9 @@ public:
     // Makes the picture the background of an X window of the root's depth that has not been
     // drawn on yet (before it is mapped); false if the server refused.
     bool showOn(quintptr window);
-    // The colour (0xRRGGBB) of the picture's pixel at a position in device pixels from its
-    // origin; -1 where it has no pixel.
-    qint64 pixel(const QPoint &devicePosition) const;
+    // The colour of the picture's pixel at a position in device pixels from its origin; none
+    // where it has no pixel.
+    std::optional<QRgb> pixel(const QPoint &devicePosition) const;
     // The picture's pixels in a rectangle of device pixels from its origin, read in one round
     // trip: opaque where the picture has a pixel, transparent (alpha 0) where it has none.
     QImage pixels(const QRect &deviceRect) const;

@@ -10,6 +10,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -120,23 +121,24 @@ void TestScreenPixmap::init()
 void TestScreenPixmap::pixel_data()
 {
     QTest::addColumn<QPoint>("position");
-    QTest::addColumn<qint64>("colour");
-    QTest::newRow("first pixel") << QPoint(0, 0) << qint64(0x0A00FF);
-    QTest::newRow("block") << QPoint(45, 35) << qint64(0xFF8000);
-    QTest::newRow("beside the block") << QPoint(90, 35) << qint64(Background & 0xFFFFFF);
-    QTest::newRow("last pixel") << QPoint(319, 239) << qint64(0x010203);
-    QTest::newRow("black") << QPoint(110, 110) << qint64(0);
-    QTest::newRow("white") << QPoint(210, 15) << qint64(0xFFFFFF);
-    QTest::newRow("a window on the screen") << QPoint(150, 150) << qint64(WindowColour & 0xFFFFFF);
-    QTest::newRow("left of the screen") << QPoint(-1, 0) << qint64(-1);
-    QTest::newRow("right of the screen") << QPoint(320, 0) << qint64(-1);
-    QTest::newRow("below the screen") << QPoint(0, 240) << qint64(-1);
+    QTest::addColumn<std::optional<QRgb>>("colour");
+    QTest::newRow("first pixel") << QPoint(0, 0) << std::optional<QRgb>(qRgb(10, 0, 255));
+    QTest::newRow("block") << QPoint(45, 35) << std::optional<QRgb>(qRgb(255, 128, 0));
+    QTest::newRow("beside the block") << QPoint(90, 35) << std::optional<QRgb>(Background);
+    QTest::newRow("last pixel") << QPoint(319, 239) << std::optional<QRgb>(qRgb(1, 2, 3));
+    QTest::newRow("black") << QPoint(110, 110) << std::optional<QRgb>(qRgb(0, 0, 0));
+    QTest::newRow("white") << QPoint(210, 15) << std::optional<QRgb>(qRgb(255, 255, 255));
+    QTest::newRow("a window on the screen")
+        << QPoint(150, 150) << std::optional<QRgb>(WindowColour);
+    QTest::newRow("left of the screen") << QPoint(-1, 0) << std::optional<QRgb>();
+    QTest::newRow("right of the screen") << QPoint(320, 0) << std::optional<QRgb>();
+    QTest::newRow("below the screen") << QPoint(0, 240) << std::optional<QRgb>();
 }
 
 void TestScreenPixmap::pixel()
 {
     QFETCH(QPoint, position);
-    QFETCH(qint64, colour);
+    QFETCH(std::optional<QRgb>, colour);
     ScreenPixmap frozen;
     QVERIFY(frozen.isValid());
     QCOMPARE(frozen.deviceRect(), QRect(QPoint(0, 0), ScreenSize));
@@ -150,8 +152,8 @@ void TestScreenPixmap::frozenAtCopy()
     frozen.copyScreen();
     fill(screen()->root, {{QRect(40, 30, 50, 20), qRgb(0, 255, 0)}});
     const xcb_window_t later = mapWindow(QRect(0, 0, 10, 10), qRgb(9, 9, 9));
-    QCOMPARE(frozen.pixel(QPoint(45, 35)), qint64(0xFF8000));
-    QCOMPARE(frozen.pixel(QPoint(0, 0)), qint64(0x0A00FF));
+    QCOMPARE(frozen.pixel(QPoint(45, 35)), std::optional<QRgb>(qRgb(255, 128, 0)));
+    QCOMPARE(frozen.pixel(QPoint(0, 0)), std::optional<QRgb>(qRgb(10, 0, 255)));
     xcb_destroy_window(connection(), later);
 }
 
@@ -199,7 +201,7 @@ void TestScreenPixmap::releaseFreesPixmap()
         frozen.copyScreen();
         frozen.release();
         QVERIFY(!frozen.isValid());
-        QCOMPARE(frozen.pixel(QPoint(0, 0)), qint64(-1));
+        QCOMPARE(frozen.pixel(QPoint(0, 0)), std::nullopt);
         QVERIFY(!drawableExists(id));
     }
     // Dropped without a copy or a release: the destructor frees it.
@@ -216,7 +218,7 @@ void TestScreenPixmap::repeatedCopiesLeaveNothing()
     for (int i = 0; i < 50; ++i) {
         ScreenPixmap frozen;
         frozen.copyScreen();
-        QCOMPARE(frozen.pixel(QPoint(0, 0)), qint64(0x0A00FF));
+        QCOMPARE(frozen.pixel(QPoint(0, 0)), std::optional<QRgb>(qRgb(10, 0, 255)));
     }
     QCOMPARE(xcb_connection_has_error(connection()), 0);
 }
