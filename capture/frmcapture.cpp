@@ -2,6 +2,7 @@
 
 #include "capture/sample.h"
 
+#include "platform/devicegeometry.h"
 #include "platform/devicepointer.h"
 #include "platform/frozenscreen.h"
 #include "platform/inputgrab.h"
@@ -19,7 +20,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWindow>
-#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -37,17 +37,6 @@ QCursor pipetteCursor()
     // picture loaded afresh for each capture would leave X cursors behind.
     static const QCursor cursor = Images::pipetteCursor(qGuiApp->devicePixelRatio());
     return cursor;
-}
-
-// The rectangle in logical pixels of the overlay's screen that covers a rectangle of device
-// pixels wholly, a fraction of a logical pixel more where the scale does not divide it.
-QRect coveringLogicalRect(const QRect &device, qreal ratio)
-{
-    const int left = int(std::floor(device.left() / ratio));
-    const int top = int(std::floor(device.top() / ratio));
-    const int right = int(std::ceil((device.left() + device.width()) / ratio));
-    const int bottom = int(std::ceil((device.top() + device.height()) / ratio));
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
 } // namespace
@@ -115,20 +104,14 @@ void frmCapture::Form_Load()
     m_ratio = screen ? screen->devicePixelRatio() : 1.0;
     m_scale = m_frozen->scale();
     const QRect device = m_frozen->deviceRect();
-    m_screenOrigin
-        = QPoint(int(std::floor(device.left() / m_scale)), int(std::floor(device.top() / m_scale)));
-    const QRect onScreen(m_screenOrigin,
-                         QSize(qCeil(device.width() / m_scale), qCeil(device.height() / m_scale)));
-    setGeometry(coveringLogicalRect(onScreen, m_ratio));
+    const QRect onScreen = DeviceGeometry::covering(device, m_scale);
+    m_screenOrigin = onScreen.topLeft();
+    setGeometry(DeviceGeometry::covering(onScreen, m_ratio));
 
     // The monitors in the overlay's device pixels, for keeping the magnifier on one.
     m_monitors.clear();
-    for (const QScreen *monitor : QGuiApplication::screens()) {
-        const QRect logical = monitor->geometry();
-        const QSizeF size = QSizeF(logical.size()) * monitor->devicePixelRatio();
-        m_monitors.append(QRect(logical.topLeft(), QSize(qCeil(size.width()), qCeil(size.height())))
-                              .translated(-m_screenOrigin));
-    }
+    for (const QScreen *monitor : QGuiApplication::screens())
+        m_monitors.append(DeviceGeometry::monitorRect(monitor).translated(-m_screenOrigin));
 
     // The parts as before the first move: the swatch in its default face colour, both labels
     // empty. A main window partly off the screen puts them partly off the overlay too.
@@ -190,25 +173,13 @@ void frmCapture::Form_Unload()
 
 QRect frmCapture::devicePlace(const QRect &windowPlace) const
 {
-    const QPointF origin = QPointF(m_places.windowOrigin - m_screenOrigin);
-    const QPointF topLeft = origin + QPointF(windowPlace.topLeft()) * m_ratio;
-    const QPointF bottomRight
-        = topLeft + QPointF(windowPlace.width(), windowPlace.height()) * m_ratio;
-    // The device pixels whose centres the place holds (a centre on its left or top edge in,
-    // on its right or bottom edge out): those the window itself fills there.
-    const auto first = [](qreal edge) {
-        return int(std::ceil(edge - 0.5));
-    };
-    const int left = first(topLeft.x());
-    const int top = first(topLeft.y());
-    const int right = first(bottomRight.x());
-    const int bottom = first(bottomRight.y());
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    return DeviceGeometry::filledPixels(windowPlace,
+                                        QPointF(m_places.windowOrigin - m_screenOrigin), m_ratio);
 }
 
 QRect frmCapture::logicalCover(const QRect &device) const
 {
-    return coveringLogicalRect(device, m_ratio);
+    return DeviceGeometry::covering(device, m_ratio);
 }
 
 void frmCapture::drawPart(Part &part, const QRect &windowPlace, const QImage &beneath)
@@ -376,9 +347,7 @@ QRect frmCapture::monitorAt(const QPoint &screenPosition) const
         if (monitor.contains(screenPosition))
             return monitor;
     }
-    const QSize device = m_frozen->deviceRect().size();
-    return QRect(QPoint(0, 0),
-                 QSize(qCeil(device.width() / m_scale), qCeil(device.height() / m_scale)));
+    return DeviceGeometry::covering(QRect(QPoint(0, 0), m_frozen->deviceRect().size()), m_scale);
 }
 
 void frmCapture::ShowPointColor(const QPoint &devicePosition)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointF>
+#include <QRect>
 
+class QScreen;
 class QWidget;
 
 // Where things are in device pixels of the virtual screen (on X11 the root window's own
@@ -12,5 +15,20 @@ namespace DeviceGeometry {
 // server, which alone knows it exactly at a fractional scale; elsewhere Qt's logical place
 // times the window's device pixel ratio.
 QPoint origin(const QWidget *window);
+
+// A monitor's rectangle in device pixels. Qt keeps a screen's origin in device pixels and
+// scales only its size; a size that the scale leaves with a fraction is rounded up, so that
+// the monitor's last row and column are its own.
+QRect monitorRect(const QScreen *monitor);
+
+// The device pixels a rectangle of logical pixels fills when its logical origin stands at
+// deviceOrigin, ratio device pixels to a logical one: those whose centres it holds (a centre
+// on its left or top edge in, on its right or bottom edge out), as a window fills them.
+QRect filledPixels(const QRect &logical, const QPointF &deviceOrigin, qreal ratio);
+
+// The rectangle of coarser pixels, each factor finer ones across and down, that covers a
+// rectangle of the finer ones wholly: a fraction of a coarser pixel more where the factor does
+// not divide it (the logical pixels over device pixels, the screen's over a finer picture's).
+QRect covering(const QRect &fine, qreal factor);
 
 } // namespace DeviceGeometry

@@ -6,6 +6,7 @@
 #include "capture/magnifier.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/panelstatusbar.h"
+#include "platform/devicegeometry.h"
 #include "platform/fonts.h"
 #include "platform/frozenscreen.h"
 
@@ -110,23 +111,16 @@ QColor swatchColour(const frmCapture *overlay)
     return overlay->PicCapture().fill;
 }
 
-// The device pixels whose centres a logical rectangle of the overlay holds, a centre on the
-// left or top edge in, on the right or bottom edge out.
+// The device pixels a logical rectangle of the main window fills, its inside at the origin.
 QRect deviceCover(const QRect &logical, qreal ratio)
 {
-    const auto first = [ratio](int edge) {
-        return qCeil(edge * ratio - 0.5);
-    };
-    return QRect(QPoint(first(logical.left()), first(logical.top())),
-                 QPoint(first(logical.right() + 1) - 1, first(logical.bottom() + 1) - 1));
+    return DeviceGeometry::filledPixels(logical, QPointF(0, 0), ratio);
 }
 
 // The logical rectangle of the overlay that covers device pixels wholly.
 QRect logicalCover(const QRect &device, qreal ratio)
 {
-    return QRect(
-        QPoint(qFloor(device.left() / ratio), qFloor(device.top() / ratio)),
-        QPoint(qCeil((device.right() + 1) / ratio) - 1, qCeil((device.bottom() + 1) / ratio) - 1));
+    return DeviceGeometry::covering(device, ratio);
 }
 
 QImage shownPicture(frmCapture *overlay)
