@@ -6,7 +6,7 @@
 
 #include <array>
 
-// The modal colour dialog, answered through one record as the dialog has always been called.
+// The modal colour dialog, called with one record that carries what goes in and what comes out.
 namespace ColorChooser {
 
 inline constexpr int CustomColorCount = 16;
@@ -22,8 +22,8 @@ struct ChooseColorRecord
     // In: the sixteen custom colours the dialog shows. Out: as the user left them.
     // Null: the dialog shows sixteen white ones.
     CustomColors *lpCustColors = nullptr;
-    // clsCommonDialog hands its Flags on here, as the record has always carried them; Qt's
-    // dialog has no options that match them, so nothing reads them.
+    // clsCommonDialog's Flags, handed on unchanged; Qt's dialog has no options that match
+    // them, so nothing reads them.
     qint32 Flags = 0;
 };
 
@@ -35,8 +35,8 @@ struct ChooseColorRecord
 bool chooseColor(ChooseColorRecord &record);
 
 // The extended error code of the last chooseColor(), which clsCommonDialog asks for after an
-// outcome other than OK or Cancel, as the classic dialog call has always been answered. Qt's
-// dialog has no failure of its own to report, so there is no such outcome and this is 0.
+// outcome other than OK or Cancel. Qt's dialog has no failure of its own to report, so there
+// is no such outcome and this is 0.
 qint32 extendedError();
 
 } // namespace ColorChooser
