@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-// The few X11 pieces the platform layer shares; nothing outside platform/ includes this.
+// The few X11 pieces the platform layer shares, private to it.
 namespace X11 {
 
 // Qt's own connection, or null where the program does not run on X11 (the offscreen
