@@ -5,8 +5,8 @@
 #include "capture/frmcapture.h"
 #include "capture/magnifier.h"
 #include "mainwindow/frmmain.h"
-#include "mainwindow/panelstatusbar.h"
-#include "platform/fonts.h"
+#include "widgets/fonts.h"
+#include "widgets/panelstatusbar.h"
 
 #include <QApplication>
 #include <QFrame>

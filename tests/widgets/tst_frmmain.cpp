@@ -2,10 +2,10 @@
 #include "colour/recordlist.h"
 #include "dapplewick/version.h"
 #include "mainwindow/frmmain.h"
-#include "mainwindow/panelstatusbar.h"
-#include "mainwindow/picturebox.h"
 #include "modalanswer.h"
-#include "platform/qtcolor.h"
+#include "widgets/panelstatusbar.h"
+#include "widgets/picturebox.h"
+#include "widgets/qtcolor.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

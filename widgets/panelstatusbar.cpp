@@ -1,6 +1,6 @@
-#include "mainwindow/panelstatusbar.h"
+#include "widgets/panelstatusbar.h"
 
-#include "platform/fonts.h"
+#include "widgets/fonts.h"
 
 #include <QLabel>
 
