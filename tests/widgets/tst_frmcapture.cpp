@@ -7,6 +7,7 @@
 #include "mainwindow/frmmain.h"
 #include "widgets/fonts.h"
 #include "widgets/panelstatusbar.h"
+#include "widgets/picturebox.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -149,8 +150,8 @@ private Q_SLOTS:
     void placement();
     void readout_data();
     void readout();
-    void readoutIsTheStatusText_data();
-    void readoutIsTheStatusText();
+    void readoutIsWhatTheWindowShows_data();
+    void readoutIsWhatTheWindowShows();
     void moveRepaintsOnlyReadout();
     void paintsPictureOneToOne();
     void leftPressPicks_data();
@@ -590,7 +591,7 @@ void TestFrmCapture::pictureSharedAndReleased()
     QVERIFY(picture.isDetached());
 }
 
-void TestFrmCapture::readoutIsTheStatusText_data()
+void TestFrmCapture::readoutIsWhatTheWindowShows_data()
 {
     QTest::addColumn<QColor>("colour");
     QTest::newRow("white") << QColor(Qt::white);
@@ -598,10 +599,11 @@ void TestFrmCapture::readoutIsTheStatusText_data()
     QTest::newRow("black") << QColor(Qt::black);
 }
 
-void TestFrmCapture::readoutIsTheStatusText()
+void TestFrmCapture::readoutIsWhatTheWindowShows()
 {
-    // The main window showing the colour in its status bar, frozen under the overlay: over a
-    // pixel of that colour the readout is that status text, whole and pixel for pixel.
+    // The main window showing the colour in its swatch and its status bar, frozen under the
+    // overlay: over a pixel of that colour the readout is that swatch and those status texts,
+    // whole and pixel for pixel.
     QFETCH(QColor, colour);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -614,7 +616,12 @@ void TestFrmCapture::readoutIsTheStatusText()
     PanelStatusBar *sbar = window.SBar();
     QCOMPARE(sbar->size(), SBarRect.size());
     QImage picture = makePicture(colour);
-    QPainter(&picture).drawPixmap(SBarRect.topLeft(), sbar->grab());
+    QCOMPARE(window.ToolPicture()->size(), ToolPictureRect.size());
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(SBarRect.topLeft(), sbar->grab());
+        painter.drawPixmap(ToolPictureRect.topLeft(), window.ToolPicture()->grab());
+    }
     window.hide();
 
     // The places the window hands over: its real status bar's text places where it was, as
@@ -630,13 +637,13 @@ void TestFrmCapture::readoutIsTheStatusText()
         QCOMPARE(o->labHEX().text, sbar->panelText(2));
         const QImage shown = shownPicture(o);
         // Inside each place (its edges may fall inside a device pixel at a fractional scale).
-        for (const QRect &part : {o->labRGB().place, o->labHEX().place}) {
+        for (const QRect &part : {o->PicCapture().place, o->labRGB().place, o->labHEX().place}) {
             const QRect inner = part.adjusted(1, 1, -1, -1);
             for (int y = inner.top(); y <= inner.bottom(); ++y) {
                 for (int x = inner.left(); x <= inner.right(); ++x) {
                     if (shown.pixel(x, y) != picture.pixel(x, y))
                         QFAIL(qPrintable(QStringLiteral("device pixel %1,%2 differs from the "
-                                                        "status bar's")
+                                                        "window's")
                                              .arg(x)
                                              .arg(y)));
                 }
