@@ -5,9 +5,10 @@
 #include "capture/frmcapture.h"
 #include "capture/magnifier.h"
 #include "mainwindow/frmmain.h"
-#include "widgets/fonts.h"
+#include "mainwindow/layout.h"
 #include "widgets/panelstatusbar.h"
 #include "widgets/picturebox.h"
+#include "widgets/twips.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -53,12 +54,16 @@ QImage makePicture(const QColor &block = Qt::white)
     return image;
 }
 
-// What the main window hands the overlay for a status bar at sbar: its two text places (at
-// +6/+3 and +169/+3, as wide as the panels' insides less their indent), in the panels' font.
+// What the main window hands the overlay for a status bar at sbar: its two text places, as
+// a status bar of the window's panels has them, in the panels' font.
 ReadoutPlaces placesFor(const QRect &toolPicture, const QRect &sbar)
 {
-    return {toolPicture, QRect(sbar.topLeft() + QPoint(6, 3), QSize(155, 16)),
-            QRect(sbar.topLeft() + QPoint(169, 3), QSize(91, 16)), Fonts::pGothic(11.25)};
+    PanelStatusBar bar;
+    bar.resize(sbar.size());
+    bar.setPanelWidths(Twips::toPixelsX(Layout::Panel1Width),
+                       Twips::toPixelsX(Layout::Panel2Width));
+    return {toolPicture, bar.textRect(1).translated(sbar.topLeft()),
+            bar.textRect(2).translated(sbar.topLeft()), bar.panel(1)->font()};
 }
 
 // Every device pixel names its own place (red x, green y, blue 77, each coordinate's low
