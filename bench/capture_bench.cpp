@@ -23,12 +23,12 @@
 #include "capture/frmcapture.h"
 #include "capture/magnifier.h"
 #include "colour/colorvalue.h"
-#include "platform/fonts.h"
 #include "platform/frozenscreen.h"
 #include "platform/inputgrab.h"
 #include "platform/overlaysurface.h"
 #include "platform/screenpixmap_p.h"
 #include "resources/images.h"
+#include "widgets/fonts.h"
 #include "x11testing.h"
 
 #include <QApplication>

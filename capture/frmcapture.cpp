@@ -7,8 +7,9 @@
 #include "platform/frozenscreen.h"
 #include "platform/inputgrab.h"
 #include "platform/overlaysurface.h"
-#include "platform/sunkenedge.h"
 #include "resources/images.h"
+#include "widgets/picturebox.h"
+#include "widgets/qtcolor.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -194,8 +195,7 @@ void frmCapture::drawPart(Part &part, const QRect &windowPlace, const QImage &be
     painter.translate((windowOrigin - QPointF(part.place.topLeft())) / m_ratio);
     const QPalette pal = palette();
     if (&part == &m_picCapture) {
-        painter.fillRect(windowPlace, part.fill);
-        SunkenEdge::draw(painter, windowPlace, pal);
+        PictureBox::drawSwatch(painter, windowPlace, part.fill, pal);
         return;
     }
     // The labels: opaque, button face and button text, the text left-aligned and whole.

@@ -3,23 +3,24 @@
 #include "capture/frmcapture.h"
 #include "colour/recordlist.h"
 #include "dialogs/clscommondialog.h"
-#include "mainwindow/colorscrollbar.h"
-#include "mainwindow/panelstatusbar.h"
-#include "mainwindow/picturebox.h"
+#include "mainwindow/layout.h"
 #include "mainwindow/windowplace.h"
 #include "platform/appinfo.h"
 #include "platform/devicegeometry.h"
 #include "platform/displayaccess.h"
-#include "platform/fonts.h"
 #include "platform/framemargins.h"
 #include "platform/frozenscreen.h"
-#include "platform/qtcolor.h"
 #include "platform/screenpaint.h"
 #include "platform/shell.h"
 #include "platform/stacking.h"
-#include "platform/twips.h"
 #include "resources/images.h"
 #include "settings/settingsfile.h"
+#include "widgets/colorscrollbar.h"
+#include "widgets/fonts.h"
+#include "widgets/panelstatusbar.h"
+#include "widgets/picturebox.h"
+#include "widgets/qtcolor.h"
+#include "widgets/twips.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,34 +42,13 @@
 
 namespace {
 
-// Geometry of the window's controls in twips, relative to their container's client area.
-struct TwipsRect
-{
-    int left, top, width, height;
-};
+using namespace Layout;
 
-constexpr int ClientWidth = 3750;
-constexpr int ClientHeight = 3075;
-constexpr TwipsRect Toolbar1Rect {0, 0, 3750, 360};
-constexpr TwipsRect ToolPictureRect {3200, 40, 495, 255};
-constexpr TwipsRect Toolbar2Rect {0, 360, 3750, 420};
-constexpr TwipsRect FirstRecordRect {120, 70, 255, 255};
-constexpr int RecordPitch = 360;
-constexpr std::array<TwipsRect, 3> BandRects {
-    {{240, 960, 3255, 460}, {240, 1560, 3255, 460}, {240, 2160, 3255, 460}}};
-constexpr TwipsRect LetterRect {80, 80, 255, 255};
-constexpr TwipsRect ScrollRect {360, 80, 2775, 255};
-constexpr TwipsRect SBarRect {0, 2775, 3750, 300};
-constexpr int Panel1Width = 2400;
-constexpr int Panel2Width = 1440;
-// The groove under the history strip: a grey line with a white one below it.
-constexpr int Line4Top = 780;
-constexpr int Line3Top = 800;
+// The groove's colours: a grey line with a white one below it.
 constexpr ColorValue Line4Color = 0x00808080;
 constexpr ColorValue Line3Color = 0x00FFFFFF;
 
-constexpr QSize ToolButtonSize {23, 22};
-constexpr int ToolbarGapWidth = 8;
+constexpr QSize ToolButtonSize {ToolButtonWidth, ToolButtonHeight};
 constexpr qreal LetterFontPoints = 12;
 
 struct Band

@@ -5,10 +5,13 @@
 #include "capture/frmcapture.h"
 #include "capture/magnifier.h"
 #include "mainwindow/frmmain.h"
-#include "mainwindow/panelstatusbar.h"
+#include "mainwindow/layout.h"
 #include "platform/devicegeometry.h"
-#include "platform/fonts.h"
 #include "platform/frozenscreen.h"
+#include "widgets/fonts.h"
+#include "widgets/panelstatusbar.h"
+#include "widgets/picturebox.h"
+#include "widgets/twips.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -54,12 +57,16 @@ QImage makePicture(const QColor &block = Qt::white)
     return image;
 }
 
-// What the main window hands the overlay for a status bar at sbar: its two text places (at
-// +6/+3 and +169/+3, as wide as the panels' insides less their indent), in the panels' font.
+// What the main window hands the overlay for a status bar at sbar: its two text places, as
+// a status bar of the window's panels has them, in the panels' font.
 ReadoutPlaces placesFor(const QRect &toolPicture, const QRect &sbar)
 {
-    return {toolPicture, QRect(sbar.topLeft() + QPoint(6, 3), QSize(155, 16)),
-            QRect(sbar.topLeft() + QPoint(169, 3), QSize(91, 16)), Fonts::pGothic(11.25)};
+    PanelStatusBar bar;
+    bar.resize(sbar.size());
+    bar.setPanelWidths(Twips::toPixelsX(Layout::Panel1Width),
+                       Twips::toPixelsX(Layout::Panel2Width));
+    return {toolPicture, bar.textRect(1).translated(sbar.topLeft()),
+            bar.textRect(2).translated(sbar.topLeft()), bar.panel(1)->font()};
 }
 
 // Every device pixel names its own place (red x, green y, blue 77, each coordinate's low
@@ -144,8 +151,8 @@ private Q_SLOTS:
     void placement();
     void readout_data();
     void readout();
-    void readoutIsTheStatusText_data();
-    void readoutIsTheStatusText();
+    void readoutIsWhatTheWindowShows_data();
+    void readoutIsWhatTheWindowShows();
     void moveRepaintsOnlyReadout();
     void paintsPictureOneToOne();
     void leftPressPicks_data();
@@ -594,7 +601,7 @@ void TestFrmCapture::pictureSharedAndReleased()
     QVERIFY(picture.isDetached());
 }
 
-void TestFrmCapture::readoutIsTheStatusText_data()
+void TestFrmCapture::readoutIsWhatTheWindowShows_data()
 {
     QTest::addColumn<QColor>("colour");
     QTest::newRow("white") << QColor(Qt::white);
@@ -602,10 +609,11 @@ void TestFrmCapture::readoutIsTheStatusText_data()
     QTest::newRow("black") << QColor(Qt::black);
 }
 
-void TestFrmCapture::readoutIsTheStatusText()
+void TestFrmCapture::readoutIsWhatTheWindowShows()
 {
-    // The main window showing the colour in its status bar, frozen under the overlay: over a
-    // pixel of that colour the readout is that status text, whole and pixel for pixel.
+    // The main window showing the colour in its swatch and its status bar, frozen under the
+    // overlay: over a pixel of that colour the readout is that swatch and those status texts,
+    // whole and pixel for pixel.
     QFETCH(QColor, colour);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -618,7 +626,12 @@ void TestFrmCapture::readoutIsTheStatusText()
     PanelStatusBar *sbar = window.SBar();
     QCOMPARE(sbar->size(), SBarRect.size());
     QImage picture = makePicture(colour);
-    QPainter(&picture).drawPixmap(SBarRect.topLeft(), sbar->grab());
+    QCOMPARE(window.ToolPicture()->size(), ToolPictureRect.size());
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(SBarRect.topLeft(), sbar->grab());
+        painter.drawPixmap(ToolPictureRect.topLeft(), window.ToolPicture()->grab());
+    }
     window.hide();
 
     // The places the window hands over: its real status bar's text places where it was, as
@@ -634,13 +647,13 @@ void TestFrmCapture::readoutIsTheStatusText()
         QCOMPARE(o->labHEX().text, sbar->panelText(2));
         const QImage shown = shownPicture(o);
         // Inside each place (its edges may fall inside a device pixel at a fractional scale).
-        for (const QRect &part : {o->labRGB().place, o->labHEX().place}) {
+        for (const QRect &part : {o->PicCapture().place, o->labRGB().place, o->labHEX().place}) {
             const QRect inner = part.adjusted(1, 1, -1, -1);
             for (int y = inner.top(); y <= inner.bottom(); ++y) {
                 for (int x = inner.left(); x <= inner.right(); ++x) {
                     if (shown.pixel(x, y) != picture.pixel(x, y))
                         QFAIL(qPrintable(QStringLiteral("device pixel %1,%2 differs from the "
-                                                        "status bar's")
+                                                        "window's")
                                              .arg(x)
                                              .arg(y)));
                 }

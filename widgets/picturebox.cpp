@@ -1,7 +1,6 @@
-#include "mainwindow/picturebox.h"
+#include "widgets/picturebox.h"
 
-#include "platform/qtcolor.h"
-#include "platform/sunkenedge.h"
+#include "widgets/qtcolor.h"
 
 #include <QAccessibleWidget>
 #include <QCoreApplication>
@@ -61,6 +60,27 @@ QAccessibleInterface *pictureBoxFactory(const QString &className, QObject *objec
     return nullptr;
 }
 
+// The two-pixel sunken edge round a box: the outer line dark above and left, light below and
+// right; the inner line shadow above and left, midlight below and right. Unlike a single
+// shaded line it shows on any fill, white included.
+void drawSunkenEdge(QPainter &painter, const QRect &box, const QPalette &palette)
+{
+    const int left = box.left(), top = box.top(), right = box.right(), bottom = box.bottom();
+    const auto line = [&](int x1, int y1, int x2, int y2, QPalette::ColorRole role) {
+        painter.fillRect(QRect(QPoint(x1, y1), QPoint(x2, y2)), palette.color(role));
+    };
+    // Outer line; the bottom and right ones take the corners they share with the others.
+    line(left, top, right - 1, top, QPalette::Dark);
+    line(left, top, left, bottom - 1, QPalette::Dark);
+    line(left, bottom, right, bottom, QPalette::Light);
+    line(right, top, right, bottom, QPalette::Light);
+    // Inner line.
+    line(left + 1, top + 1, right - 2, top + 1, QPalette::Shadow);
+    line(left + 1, top + 1, left + 1, bottom - 2, QPalette::Shadow);
+    line(left + 1, bottom - 1, right - 1, bottom - 1, QPalette::Midlight);
+    line(right - 1, top + 1, right - 1, bottom - 1, QPalette::Midlight);
+}
+
 bool isScrollKey(int key)
 {
     switch (key) {
@@ -111,13 +131,22 @@ void PictureBox::press()
     Q_EMIT clicked();
 }
 
+void PictureBox::drawSwatch(QPainter &painter, const QRect &box, const QColor &fill,
+                            const QPalette &palette)
+{
+    // The edge covers the whole border, so the fill may go under it.
+    painter.fillRect(box, fill);
+    drawSunkenEdge(painter, box, palette);
+}
+
 void PictureBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(contentsRect(), toQColor(m_fillColor));
-    if (frameShape() == QFrame::NoFrame)
+    if (frameShape() == QFrame::NoFrame) {
+        painter.fillRect(contentsRect(), toQColor(m_fillColor));
         return;
-    SunkenEdge::draw(painter, rect(), palette());
+    }
+    drawSwatch(painter, rect(), toQColor(m_fillColor), palette());
     if (hasFocus()) {
         // On the border alone: the fill is a colour the user reads, so nothing may tint it,
         // and on the border the frame shows whatever the fill.

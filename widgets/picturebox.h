@@ -5,6 +5,8 @@
 #include <QAccessible>
 #include <QFrame>
 
+class QPainter;
+
 // A sunken box filled with one colour; the swatches and the colour bands. It shows the
 // keyboard focus with the style's focus frame inside its border, and tells assistive
 // technologies what it is: a pressable box is a button that Space, Return or Enter press.
@@ -36,6 +38,11 @@ public:
 
     // The click, as the mouse, the keyboard and assistive technologies make it.
     void press();
+
+    // A swatch as a box draws itself, focus aside: box filled with fill inside a sunken border
+    // of BorderWidth pixels. The pick's readout draws its swatch over the window's with it.
+    static void drawSwatch(QPainter &painter, const QRect &box, const QColor &fill,
+                           const QPalette &palette);
 
 Q_SIGNALS:
     void clicked();

@@ -1,17 +1,11 @@
-#include "mainwindow/panelstatusbar.h"
+#include "widgets/panelstatusbar.h"
 
-#include "platform/fonts.h"
+#include "widgets/fonts.h"
 
 #include <QLabel>
 
 namespace {
 
-// Where the panels sit inside the bar, so that their text starts 6 px (first panel)
-// and 169 px (second panel) from the bar's left edge.
-constexpr int PanelLeft = 2;
-constexpr int PanelTop = 2;
-constexpr int PanelGap = 3;
-constexpr int TextIndent = 3;
 constexpr qreal PanelFontPoints = 11.25;
 
 } // namespace
@@ -26,7 +20,7 @@ PanelStatusBar::PanelStatusBar(QWidget *parent)
         // into the window instead of letting the edge cut it.
         label = new QLabel(this);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        label->setLineWidth(1);
+        label->setLineWidth(PanelFrameWidth);
         label->setIndent(TextIndent);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setFont(font);

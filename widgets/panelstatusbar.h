@@ -13,6 +13,15 @@ class PanelStatusBar : public QStatusBar
     Q_OBJECT
 public:
     static constexpr int PanelCount = 2;
+    // Where the panels sit inside the bar, in pixels, so that their text starts 6 px (first
+    // panel) and 169 px (second panel) from the bar's left edge: the first panel's left and
+    // every panel's top, the gap between two panels, each panel's sunken frame and the text's
+    // indent inside it.
+    static constexpr int PanelLeft = 2;
+    static constexpr int PanelTop = 2;
+    static constexpr int PanelGap = 3;
+    static constexpr int PanelFrameWidth = 1;
+    static constexpr int TextIndent = 3;
 
     explicit PanelStatusBar(QWidget *parent = nullptr);
 

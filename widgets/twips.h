@@ -1,7 +1,7 @@
 #pragma once
 
-// Layout figures are kept in twips (1/1440 inch), as the window has always been
-// described; these convert them with the primary screen's logical density.
+// The window's layout and its stored place are in twips (1/1440 inch); these convert them
+// with the primary screen's logical density.
 namespace Twips {
 
 double perPixelX();
@@ -12,7 +12,7 @@ int toPixelsX(double twips);
 int toPixelsY(double twips);
 
 // Whole twips, cut to the twip below: a place is kept as a whole number of twips, and a
-// fraction written to the file has always been read back cut in the same way.
+// fraction in the settings file is read back cut in the same way.
 int fromPixelsX(int pixels);
 int fromPixelsY(int pixels);
 

@@ -1,4 +1,4 @@
-#include "mainwindow/colorscrollbar.h"
+#include "widgets/colorscrollbar.h"
 
 #include <QKeyEvent>
 #include <QPainter>
