@@ -307,6 +307,34 @@ e2e_control_pixel()
     e2e_area_pixel "$x" "$y"
 }
 
+# e2e_read_area [X Y W H]: a rectangle of the area below the menu bar (all of it when none is
+# given), read from the screen at once; e2e_shot_pixel then answers for its points.
+E2E_SHOT=()
+E2E__SHOT_RECT=()
+e2e_read_area()
+{
+    local ox oy w h
+    read -r ox oy < <(e2e_area_origin) || return 1
+    if (($# == 4)); then
+        E2E__SHOT_RECT=("$@")
+    else
+        read -r _ _ w h < <(e2e_geometry) || return 1
+        E2E__SHOT_RECT=(0 0 "$w" "$E2E_AREA_HEIGHT")
+    fi
+    mapfile -t E2E_SHOT < <(e2e__x "$E2E_PIXEL" pixels $((ox + E2E__SHOT_RECT[0])) $((oy + E2E__SHOT_RECT[1])) \
+        "${E2E__SHOT_RECT[2]}" "${E2E__SHOT_RECT[3]}")
+    ((${#E2E_SHOT[@]} == E2E__SHOT_RECT[2] * E2E__SHOT_RECT[3]))
+}
+
+# e2e_shot_pixel X Y: "R G B" at a point of the area (as e2e_area_pixel) from what
+# e2e_read_area read last; nothing outside its rectangle.
+e2e_shot_pixel()
+{
+    local x=$(($1 - E2E__SHOT_RECT[0])) y=$(($2 - E2E__SHOT_RECT[1]))
+    ((x >= 0 && y >= 0 && x < E2E__SHOT_RECT[2] && y < E2E__SHOT_RECT[3])) || return 1
+    printf '%s\n' "${E2E_SHOT[y * E2E__SHOT_RECT[2] + x]}"
+}
+
 # e2e_grab X Y W H FILE: the screen rectangle as PNG.
 e2e_grab() { e2e__x "$E2E_PIXEL" grab "$@"; }
 
