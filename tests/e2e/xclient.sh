@@ -100,9 +100,9 @@ e2e_run_app()
     e2e_log "window $E2E_WID of pid $E2E_PID: '$(e2e_window_name "$E2E_WID")' at $(e2e_geometry)"
 }
 
-# e2e_show_log TITLE FILE [LINES]: FILE (its last LINES lines) on the test's output, indented;
-# nothing when it is empty. (sway's window manager notes every request on a window already
-# gone: noise here.)
+# e2e_show_log TITLE FILE [LINES]: FILE on the test's output, indented, nothing when it is
+# empty; with LINES only its last LINES lines, and without the notes sway's window manager
+# makes of every request on a window already gone (noise in a desktop's log).
 e2e_show_log()
 {
     [[ -n $2 && -s $2 ]] || return 0
