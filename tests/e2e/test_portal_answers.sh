@@ -10,8 +10,8 @@
 #     is a picture, but kept), a document, the settings file itself, a FIFO (which must not
 #     hang the program), a device node, a link to a picture. What is no picture, or no regular
 #     file, gives the box, and the program goes on.
-#   - The portal never answers: SIGTERM ends the program as ever, saved; the X server's going
-#     away saves the settings as the program holds them, and the program ends.
+#   - The portal never answers: SIGTERM ends the program, its settings saved; the X server's
+#     going away saves the settings as the program holds them, and the program ends.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=lifetime_lib.sh
