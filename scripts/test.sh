@@ -37,4 +37,5 @@ cmake --build "$root/build-release"
 echo "== sanitizer build and tests"
 cmake --preset asan
 cmake --build --preset asan
-ctest --preset asan "$@"
+# The package test packs the Release build above rather than making one of its own.
+DAPPLEWICK_RELEASE_BUILD="$root/build-release" ctest --preset asan "$@"

@@ -2,6 +2,8 @@
 // saves a screen rectangle as PNG and asks a window to close the way a window manager would.
 //
 //   e2e_pixel pixel X Y               prints "R G B" of the screen point
+//   e2e_pixel pixels X Y W H          prints "R G B" of every point of the screen rectangle, a
+//                                     line each, row by row (one read for many points)
 //   e2e_pixel grab X Y W H FILE.png   writes the screen rectangle to FILE.png
 //   e2e_pixel close WINDOW            sends WM_DELETE_WINDOW to WINDOW (decimal or 0x hex)
 //   e2e_pixel coord-png W H FILE.png [X Y]
@@ -34,9 +36,10 @@ template<typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: e2e_pixel pixel X Y | grab X Y W H FILE.png | close WINDOW"
-                 " | coord-png W H FILE.png [X Y] | coord-root | diff A.png B.png [X Y W H]\n");
+    std::fprintf(
+        stderr,
+        "usage: e2e_pixel pixel X Y | pixels X Y W H | grab X Y W H FILE.png | close WINDOW"
+        " | coord-png W H FILE.png [X Y] | coord-root | diff A.png B.png [X Y W H]\n");
     return 2;
 }
 
@@ -284,6 +287,7 @@ int main(int argc, char *argv[])
     long v[4] = {};
     const int numbers = command == "pixel" ? 2
         : command == "grab"                ? 4
+        : command == "pixels"              ? 4
         : command == "close"               ? 1
         : command == "coord-png"           ? 2
         : command == "coord-root"          ? 0
@@ -332,6 +336,31 @@ int main(int argc, char *argv[])
             return 1;
         const QRgb rgb = image.pixel(0, 0);
         std::printf("%d %d %d\n", qRed(rgb), qGreen(rgb), qBlue(rgb));
+        return 0;
+    }
+
+    if (command == "pixels") {
+        if (v[0] < 0 || v[1] < 0 || v[2] <= 0 || v[3] <= 0 || v[0] + v[2] > screenW
+            || v[1] + v[3] > screenH) {
+            std::fprintf(stderr, "e2e_pixel: rectangle %ld,%ld %ldx%ld is not on the screen\n",
+                         v[0], v[1], v[2], v[3]);
+            return 1;
+        }
+        const QImage image = grabRoot(display, int(v[0]), int(v[1]), int(v[2]), int(v[3]));
+        if (image.isNull())
+            return 1;
+        std::string out;
+        out.reserve(std::size_t(image.width()) * std::size_t(image.height()) * 12);
+        char line[16];
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb rgb = image.pixel(x, y);
+                const int n = std::snprintf(line, sizeof line, "%d %d %d\n", qRed(rgb), qGreen(rgb),
+                                            qBlue(rgb));
+                out.append(line, std::size_t(n));
+            }
+        }
+        std::fwrite(out.data(), 1, out.size(), stdout);
         return 0;
     }
 

@@ -1,23 +1,32 @@
 #!/bin/bash
-# The Debian package: scripts/package.sh builds it from the source tree into a scratch
-# folder, `dpkg -x` unpacks it into a scratch root, and its files and control fields are what
-# a Debian 12 machine needs to install and start it; lintian finds nothing to complain of and
-# the manual pages render without a warning. Takes a minute (a Release build).
+# The Debian package: scripts/package.sh packs it, `dpkg -x` unpacks it into a scratch root,
+# and its files and control fields are what a Debian 12 machine needs to install and start
+# it; lintian finds nothing to complain of and the manual pages render without a warning.
+# The package is made from the Release build given (scripts/test.sh passes the one it made,
+# in DAPPLEWICK_RELEASE_BUILD); without one, from a Release build of the source tree made
+# into a scratch folder, which takes a minute.
 #
-#   install_package.sh SOURCE_FOLDER VERSION     (VERSION: the program's, without the Debian
-#                                                  revision)
+#   install_package.sh SOURCE_FOLDER VERSION [RELEASE_BUILD]    (VERSION: the program's,
+#                                                                without the Debian revision)
 # shellcheck source=tests/e2e/install_lib.sh
 source "$(dirname "$0")/install_lib.sh"
 install_standalone install_package
 source_dir=${1:?source folder}
 version=${2:?version}
+release_build=${3:-${DAPPLEWICK_RELEASE_BUILD:-}}
 for tool in dpkg dpkg-deb dpkg-shlibdeps dpkg-parsechangelog file cpack lintian man; do
     command -v "$tool" >/dev/null || e2e_skip "$tool is not installed (dpkg-dev, file, cmake, lintian, man-db)"
 done
 
 build=$INST_TMP/build
-e2e_log "building the package (log: $build.log)"
-if ! bash "$source_dir/scripts/package.sh" "$build" >"$build.log" 2>&1; then
+if [[ -n $release_build ]]; then
+    e2e_log "packing the Release build in $release_build (log: $build.log)"
+    packing=(--from "$release_build" "$build")
+else
+    e2e_log "building the package (log: $build.log)"
+    packing=("$build")
+fi
+if ! bash "$source_dir/scripts/package.sh" "${packing[@]}" >"$build.log" 2>&1; then
     tail -n 40 "$build.log" | sed 's/^/  | /' >&2
     e2e_fatal "scripts/package.sh failed"
 fi

@@ -41,8 +41,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/controls.sh"
 
 E2E_SCREEN=${E2E_SCREEN:-1024x768x24}
 E2E_DPI=${E2E_DPI:-96}
-E2E_TIMEOUT=${E2E_TIMEOUT:-20}
-E2E_AREA_HEIGHT=${E2E_AREA_HEIGHT:-$AREA_HEIGHT}
 # The program's version (ctest passes it from project()), for checks of its caption.
 E2E_VERSION=${E2E_VERSION:-}
 E2E_MONITORS=${E2E_MONITORS:-}
@@ -53,18 +51,11 @@ E2E_QT_SCALING=${E2E_QT_SCALING:-0}
 E2E_ROOT_COLOR=${E2E_ROOT_COLOR:-#3a6ea5}
 
 E2E_LIBDIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-E2E_NAME=$(basename "${0%.sh}")
 E2E_TMP=
-E2E_APPDIR=
 E2E_EXE=
-E2E_PIXEL=
 E2E_XVFB_PID=
 E2E_WM_PID=
-E2E_PID=
-E2E_WID=
 E2E_SPAWNED=()
-E2E_EXIT_STATUS=
-E2E_FAILURES=0
 E2E_APP_ENV=()
 
 # shellcheck source=tests/e2e/checks.sh
@@ -99,24 +90,11 @@ e2e_init()
 {
     E2E_EXE=${1:-}
     E2E_PIXEL=${2:-}
-    [[ -n $E2E_EXE && -x $E2E_EXE ]] || e2e_fatal "program not given or not executable: '$E2E_EXE'"
-    [[ -n $E2E_PIXEL && -x $E2E_PIXEL ]] || e2e_fatal "pixel helper not given or not executable: '$E2E_PIXEL'"
-    local tool
-    for tool in openbox xdotool xwininfo xprop xclip xsetroot timeout; do
-        command -v "$tool" >/dev/null || e2e_fatal "$tool is not installed"
-    done
+    e2e_need_executable program "$E2E_EXE"
+    e2e_need_executable "pixel helper" "$E2E_PIXEL"
+    e2e_need_tools openbox xdotool xwininfo xprop xclip xsetroot timeout
     E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/dapplewick-e2e.XXXXXX") || e2e_fatal "no temporary folder"
-    trap e2e_cleanup EXIT
-    trap 'exit 130' INT
-    trap 'exit 143' TERM
-
-    # Nothing of the user's desktop may leak in: own home, config, runtime folder, locale.
-    export HOME=$E2E_TMP/home XDG_CONFIG_HOME=$E2E_TMP/home/.config
-    export XDG_CACHE_HOME=$E2E_TMP/home/.cache XDG_DATA_HOME=$E2E_TMP/home/.local/share
-    export XDG_RUNTIME_DIR=$E2E_TMP/runtime
-    mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
-    export LANG=C.UTF-8 LC_ALL=C.UTF-8
+    e2e_private_session "$E2E_TMP" e2e_cleanup
     export QT_QPA_PLATFORM=xcb
     unset WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
     unset QT_SCALE_FACTOR_ROUNDING_POLICY QT_USE_PHYSICAL_DPI
@@ -125,13 +103,6 @@ e2e_init()
     else
         export QT_AUTO_SCREEN_SCALE_FACTOR=0 QT_ENABLE_HIGHDPI_SCALING=0
     fi
-    # Sanitizer builds: leaks of system libraries are not ours; ours still fail the exit status.
-    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$E2E_LIBDIR/../lsan.supp:print_suppressions=0}
-}
-
-e2e__wm_ready()
-{
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
 # e2e_write_openbox_rc FILE: a minimal openbox setup so that the frame, placement and focus are
@@ -210,7 +181,7 @@ e2e_start_x()
     e2e_write_openbox_rc "$rc"
     openbox --config-file "$rc" --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
     E2E_WM_PID=$!
-    e2e_wait_for 10 e2e__wm_ready || {
+    e2e_wait_for 10 e2e_wm_ready || {
         sed 's/^/  openbox: /' "$E2E_TMP/openbox.log" >&2
         e2e_fatal "openbox did not come up"
     }
@@ -268,39 +239,19 @@ e2e_spawn()
 
 # e2e_prepare_app: a fresh folder holding only a copy of the program; tests may put files
 # (settings, readme) there before e2e_launch_app.
-e2e_prepare_app()
-{
-    E2E_APPDIR=$E2E_TMP/app
-    rm -rf -- "$E2E_APPDIR"
-    mkdir -p "$E2E_APPDIR"
-    cp -- "$E2E_EXE" "$E2E_APPDIR/" || e2e_fatal "cannot copy $E2E_EXE"
-    E2E_APP=$E2E_APPDIR/$(basename "$E2E_EXE")
-}
+e2e_prepare_app() { e2e_copy_app "$E2E_TMP/app" "$E2E_EXE"; }
 
 # e2e_launch_app: starts the copy in its folder and waits until its top-level window is mapped
-# and managed by the window manager. Sets E2E_PID and E2E_WID.
+# and managed by the window manager. Sets E2E_PID and E2E_WID. E2E_APP_ENV: NAME=VALUE words
+# for the program's environment alone (not the script's).
 e2e_launch_app()
 {
     [[ -n $E2E_APPDIR ]] || e2e_prepare_app
     E2E_APPLOG=$E2E_TMP/app.log
-    # E2E_APP_ENV: NAME=VALUE words for the program's environment alone (not the script's).
-    (cd "$E2E_APPDIR" && exec env "${E2E_APP_ENV[@]}" "$E2E_APP") >>"$E2E_APPLOG" 2>&1 &
-    E2E_PID=$!
-    E2E_WID=
-    local deadline=$((SECONDS + E2E_TIMEOUT)) wid
-    while :; do
-        kill -0 "$E2E_PID" 2>/dev/null || e2e_fatal "the program exited before its window showed"
-        wid=$(e2e__x xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null | head -n1)
-        [[ -n $wid ]] && break
-        ((SECONDS < deadline)) || e2e_fatal "no window within ${E2E_TIMEOUT}s"
-        sleep 0.05
-    done
-    E2E_WID=$wid
-    # Managed: openbox has framed it (the frame extents are set) and the pointer can reach it.
-    e2e_wait_for "$E2E_TIMEOUT" e2e__managed || e2e_fatal "the window manager did not take the window"
-    e2e_log "window $E2E_WID of pid $E2E_PID: '$(e2e_window_name "$E2E_WID")'"
+    e2e_run_app e2e__managed "${E2E_APP_ENV[@]}"
 }
 
+# Managed: openbox has framed it (the frame extents are set) and the pointer can reach it.
 e2e__managed() { xprop -id "$E2E_WID" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='; }
 
 e2e_start_app()
@@ -309,12 +260,7 @@ e2e_start_app()
     e2e_launch_app
 }
 
-e2e_dump_app_log()
-{
-    [[ -n ${E2E_APPLOG:-} && -s $E2E_APPLOG ]] || return 0
-    e2e_log "program output:"
-    sed 's/^/  | /' "$E2E_APPLOG" >&2
-}
+e2e_dump_app_log() { e2e_show_log "program output" "$E2E_APPLOG"; }
 
 # --- reading the window ---------------------------------------------------------------------
 
@@ -359,6 +305,34 @@ e2e_control_pixel()
     local x y
     read -r x y < <(e2e_point "$1")
     e2e_area_pixel "$x" "$y"
+}
+
+# e2e_read_area [X Y W H]: a rectangle of the area below the menu bar (all of it when none is
+# given), read from the screen at once; e2e_shot_pixel then answers for its points.
+E2E_SHOT=()
+E2E__SHOT_RECT=()
+e2e_read_area()
+{
+    local ox oy w h
+    read -r ox oy < <(e2e_area_origin) || return 1
+    if (($# == 4)); then
+        E2E__SHOT_RECT=("$@")
+    else
+        read -r _ _ w h < <(e2e_geometry) || return 1
+        E2E__SHOT_RECT=(0 0 "$w" "$E2E_AREA_HEIGHT")
+    fi
+    mapfile -t E2E_SHOT < <(e2e__x "$E2E_PIXEL" pixels $((ox + E2E__SHOT_RECT[0])) $((oy + E2E__SHOT_RECT[1])) \
+        "${E2E__SHOT_RECT[2]}" "${E2E__SHOT_RECT[3]}")
+    ((${#E2E_SHOT[@]} == E2E__SHOT_RECT[2] * E2E__SHOT_RECT[3]))
+}
+
+# e2e_shot_pixel X Y: "R G B" at a point of the area (as e2e_area_pixel) from what
+# e2e_read_area read last; nothing outside its rectangle.
+e2e_shot_pixel()
+{
+    local x=$(($1 - E2E__SHOT_RECT[0])) y=$(($2 - E2E__SHOT_RECT[1]))
+    ((x >= 0 && y >= 0 && x < E2E__SHOT_RECT[2] && y < E2E__SHOT_RECT[3])) || return 1
+    printf '%s\n' "${E2E_SHOT[y * E2E__SHOT_RECT[2] + x]}"
 }
 
 # e2e_grab X Y W H FILE: the screen rectangle as PNG.

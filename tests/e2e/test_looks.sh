@@ -12,8 +12,12 @@ e2e_start_app
 
 # First start: white, so the swatches and the status bar's widest texts are there.
 e2e_expect_eq "255 255 255" "$(e2e_wait_area_pixel "${BG_LEFT[@]}" "255 255 255" 3)" "white at start"
-read -r AX AY < <(e2e_area_origin)
-px() { e2e_pixel $((AX + $1)) $((AY + $2)); }
+# The checks read many points of one picture: the area is read once, each point from that.
+e2e_read_area || e2e_fatal "cannot read the client area"
+px() { e2e_shot_pixel "$1" "$2"; }
+read -r _ _ AREA_W _ < <(e2e_geometry)
+# read_status_bar: the status bar's strip of the area read afresh.
+read_status_bar() { e2e_read_area 0 "$SBAR_TOP" "$AREA_W" $((E2E_AREA_HEIGHT - SBAR_TOP)); }
 
 # --- sunken frames ---------------------------------------------------------------------------
 
@@ -73,10 +77,12 @@ shows_beside()
 # Before the pick, the widest text does reach past the designed width: the check below sees it.
 e2e_log "status text past labRGB's designed width before the pick: '$(shows_beside)'"
 
-# The readout shows "R：0 G：0 B：0": its "R" darkens the label's start.
+# The readout shows "R：0 G：0 B：0": its "R" darkens the label's start. Each look reads the
+# status bar afresh.
 readout_drawn()
 {
     local i
+    read_status_bar || return 1
     for ((i = 7; i < 20; i++)); do
         [[ $(px "$i" $((SBAR_TOP + 10))) == "$background" ]] || return 0
     done
@@ -87,6 +93,7 @@ e2e_click_area "${PIPETTE[@]}"
 e2e_wait_for 10 e2e_find_overlay || e2e_fatal "no overlay covered the screen"
 e2e_move 5 5                # over the black root
 e2e_expect e2e_wait_for 3 readout_drawn
+read_status_bar || e2e_fatal "cannot read the status bar"
 e2e_expect_eq "" "$(shows_beside)" "nothing of the frozen status text beside the readout"
 e2e_key Escape
 e2e_expect e2e_wait_for 5 e2e_overlay_gone

@@ -10,12 +10,14 @@
 #     is a picture, but kept), a document, the settings file itself, a FIFO (which must not
 #     hang the program), a device node, a link to a picture. What is no picture, or no regular
 #     file, gives the box, and the program goes on.
-#   - The portal never answers: SIGTERM ends the program as ever, saved; the X server's going
-#     away saves the settings as the program holds them, and the program ends.
+#   - The portal never answers: SIGTERM ends the program, its settings saved; the X server's
+#     going away saves the settings as the program holds them, and the program ends.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=lifetime_lib.sh
 source "$(dirname "$0")/lifetime_lib.sh"
+# shellcheck source=bus.sh
+source "$(dirname "$0")/bus.sh"
 FAKE_PORTAL=${3:-}
 e2e_init "$@"
 [[ -n $FAKE_PORTAL && -x $FAKE_PORTAL ]] || e2e_fatal "fake portal not given or not executable: '$FAKE_PORTAL'"
@@ -24,27 +26,9 @@ e2e_start_x
 
 # --- a private session bus and the stand-in portal on it ------------------------------------
 
-cat >"$E2E_TMP/bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$XDG_RUNTIME_DIR/bus-portal</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOF
-: >"$E2E_TMP/bus.address"
-dbus-daemon --nofork --config-file="$E2E_TMP/bus.conf" --print-address=3 3>"$E2E_TMP/bus.address" \
-    >>"$E2E_TMP/bus.log" 2>&1 &
-E2E_SPAWNED+=("$!")
-e2e_wait_for 10 grep -q '^unix:' "$E2E_TMP/bus.address" || e2e_fatal "the session bus did not start"
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$E2E_TMP/bus.address")
-export DBUS_SESSION_BUS_ADDRESS
+e2e_bus_config session "$XDG_RUNTIME_DIR/bus-portal" >"$E2E_TMP/bus.conf"
+e2e_start_session_bus "$E2E_TMP/bus.conf" "$E2E_TMP/bus.log"
+E2E_SPAWNED+=("$E2E_BUS_DAEMON_PID")
 
 ANSWER=$E2E_TMP/answer
 PORTAL_LOG=$E2E_TMP/portal.log

@@ -6,15 +6,8 @@
 # pointer next to the status bar (left of the window's frame, and below it), the screen's
 # status-bar texts and the swatch while the overlay is open are the very pixels the status bar
 # and the toolbar's swatch show once the colour is taken; the magnifier never covers them.
-E2E_SCREEN=1600x900x24
-E2E_DPI=144
-E2E_QT_SCALING=1
-# shellcheck source=lib.sh
-source "$(dirname "$0")/lib.sh"
-# shellcheck source=lifetime_lib.sh
-source "$(dirname "$0")/lifetime_lib.sh"
-e2e_init "$@"
-e2e_start_x
+# shellcheck source=scaled_lib.sh
+source "$(dirname "$0")/scaled_lib.sh" "$@"
 
 WINDOW_X=400 # device pixels: root on the left of the window for the pointer to pick from
 COLOURS=("#B8B8B8 184 184 184" "#000000 0 0 0" "#FFFFFF 255 255 255") # none the one before

@@ -16,15 +16,8 @@ source "$(dirname "$0")/wayland_lib.sh"
 wl_init "$@"
 wl_start_desktop gnome 2
 
-PICTURES=$HOME/Pictures
-mkdir -p "$PICTURES"
 # The user's own pictures, one of them named as the portal names its files: they stay.
-KEEP=("$PICTURES/holiday.png" "$PICTURES/Screenshot-1.png")
-for file in "${KEEP[@]}"; do
-    printf 'not ours\n' >"$file"
-done
-pictures_left() { find "$PICTURES" -mindepth 1 | sort | tr '\n' ' '; }
-KEPT=$(printf '%s\n' "${KEEP[@]}" | sort | tr '\n' ' ')
+wl_seed_pictures holiday.png Screenshot-1.png
 
 # The shell's question is asked through the Access backend; the bus shows when it is.
 dbus-monitor --session "interface='org.freedesktop.impl.portal.Access',member='AccessDialog'" \
@@ -64,7 +57,7 @@ e2e_expect_eq "$hex" "$(e2e_wait_output "$hex" 5 wl_window_hex "$E2E_OVERLAY" "$
     "after Allow: the overlay shows the picture"
 wl_click_overlay "${QUESTION[@]}" 1
 wl_expect_picked "$hex" "after Allow"
-e2e_expect_eq "$KEPT" "$(pictures_left)" "after Allow: the portal's picture removed, the user's kept"
+e2e_expect_eq "$WL_PICTURES_KEPT" "$(wl_pictures_left)" "after Allow: the portal's picture removed, the user's kept"
 e2e_stop_pid "$MONITOR_PID"
 e2e_expect e2e_close_app 10
 e2e_expect_eq 0 "$E2E_EXIT_STATUS" "after Allow: exit status after close"
@@ -83,7 +76,7 @@ for point in "${POINTS[@]}"; do
     wl_expect_pick "$how" "${point%,*}" "${point#*,}"
     [[ $how == button ]] && how=menu || how=button
 done
-e2e_expect_eq "$KEPT" "$(pictures_left)" "the portal's pictures removed, the user's kept"
+e2e_expect_eq "$WL_PICTURES_KEPT" "$(wl_pictures_left)" "the portal's pictures removed, the user's kept"
 
 e2e_expect e2e_close_app 10
 e2e_expect_eq 0 "$E2E_EXIT_STATUS" "exit status after close"

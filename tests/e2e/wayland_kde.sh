@@ -16,13 +16,8 @@ source "$(dirname "$0")/wayland_lib.sh"
 wl_init "$@"
 wl_start_desktop kwin 2
 
-PICTURES=$HOME/Pictures
-mkdir -p "$PICTURES"
 # The user's own pictures, one of them named as the portal names its files: they stay.
-KEEP=("$PICTURES/holiday.png" "$PICTURES/Screenshot_20200101_000000.png")
-for file in "${KEEP[@]}"; do
-    printf 'not ours\n' >"$file"
-done
+wl_seed_pictures holiday.png Screenshot_20200101_000000.png
 
 # x y on the left output, at its edges, on the right output, at its first and last pixels.
 POINTS=(5,5 1000,500 1919,1079 1920,0 2500,700 3839,1079)
@@ -37,8 +32,7 @@ for point in "${POINTS[@]}"; do
     [[ $how == button ]] && how=menu || how=button
 done
 
-pictures_left() { find "$PICTURES" -mindepth 1 | sort | tr '\n' ' '; }
-e2e_expect_eq "$(printf '%s\n' "${KEEP[@]}" | sort | tr '\n' ' ')" "$(pictures_left)" \
+e2e_expect_eq "$WL_PICTURES_KEPT" "$(wl_pictures_left)" \
     "the Pictures folder: the portal's pictures removed, the user's kept"
 
 e2e_expect e2e_close_app 10
@@ -46,7 +40,7 @@ e2e_expect_eq 0 "$E2E_EXIT_STATUS" "exit status after close"
 
 # --- no Pictures folder ---------------------------------------------------------------------
 
-rm -rf -- "$PICTURES"
+rm -rf -- "$WL_PICTURES"
 # The fixture: the portal gives up here, as it does on such a desktop.
 status=0
 shot=$(wl_probe screenshot) || status=$?
@@ -73,7 +67,7 @@ for point in 5,5 1919,1079 1920,0 3839,1079; do
     wl_expect_pick "$how" "${point%,*}" "${point#*,}"
     [[ $how == button ]] && how=menu || how=button
 done
-e2e_expect_eq "no folder" "$([[ -e $PICTURES ]] && ls -A "$PICTURES" || echo "no folder")" \
+e2e_expect_eq "no folder" "$([[ -e $WL_PICTURES ]] && ls -A "$WL_PICTURES" || echo "no folder")" \
     "KWin's own screenshots leave no Pictures folder and no file"
 e2e_expect e2e_close_app 10
 e2e_expect_eq 0 "$E2E_EXIT_STATUS" "KWin's own screenshots: exit status after close"

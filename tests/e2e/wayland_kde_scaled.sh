@@ -12,13 +12,13 @@ wl_start_desktop kwin 1 2
 ((WL_ROOT_W * 2 == WL_OUTPUT_W && WL_ROOT_H * 2 == WL_OUTPUT_H)) \
     || e2e_fatal "XWayland's root is ${WL_ROOT_W}x$WL_ROOT_H, not half the output's ${WL_OUTPUT_W}x$WL_OUTPUT_H"
 # The portal saves its pictures there (and removes nothing else).
-mkdir -p "$HOME/Pictures"
+wl_seed_pictures
 wl_check_portal_picture 0,0 1,1 601,801 1919,1079
 
 wl_launch_app
 wl_place_app_top_right
 wl_expect_scale2_picks
-e2e_expect_eq "" "$(find "$HOME/Pictures" -mindepth 1)" "the portal's pictures removed"
+e2e_expect_eq "" "$(wl_pictures_left)" "the portal's pictures removed"
 e2e_expect e2e_close_app 10
 e2e_expect_eq 0 "$E2E_EXIT_STATUS" "exit status after close"
 

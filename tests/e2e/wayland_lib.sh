@@ -43,7 +43,6 @@
 # shellcheck source=tests/e2e/controls.sh
 source "$(dirname "${BASH_SOURCE[0]}")/controls.sh"
 
-E2E_TIMEOUT=${E2E_TIMEOUT:-20}
 WL_OUTPUT_W=1920
 WL_OUTPUT_H=1080
 # Around the picture, should it not cover the output: a colour none of its corners has.
@@ -52,10 +51,8 @@ WL_PORTAL_EXEC=/usr/libexec/xdg-desktop-portal
 WL_PORTAL_FILES=/usr/share/xdg-desktop-portal/portals
 
 WL_LIBDIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-E2E_NAME=$(basename "${0%.sh}")
 WL_TMP=
 WL_EXE=
-E2E_PIXEL=
 WL_PROBE=
 WL_SHIM=
 # The desktop: sway, kwin or gnome; its name for XDG_CURRENT_DESKTOP; its portal backends.
@@ -68,32 +65,31 @@ WL_PICTURE_PID=
 WL_PIPEWIRE_PID=
 WL_BUS_PID=
 WL_SYSTEM_BUS_PID=
-E2E_APPDIR=
-E2E_APPLOG=
 WL_APP_RUNS=0
 WL_ROOT_W=
 WL_ROOT_H=
 WL_STARTED_AT=
 WL_PICTURES=
+WL_PICTURES_KEPT=
+# What a launch that shows no X window may mean here.
+E2E_NO_WINDOW_HINT=' (a native Wayland one?)'
 
 # shellcheck source=tests/e2e/checks.sh
 source "$WL_LIBDIR/checks.sh"
 # shellcheck source=tests/e2e/xclient.sh
 source "$WL_LIBDIR/xclient.sh"
+# shellcheck source=tests/e2e/bus.sh
+source "$WL_LIBDIR/bus.sh"
 
 e2e_dump_app_log()
 {
     local log
+    [[ -n $WL_TMP ]] || return 0
     for log in "$WL_TMP"/app-*.log; do
-        [[ -s $log ]] || continue
-        e2e_log "output of the program's $(basename "$log" .log):"
-        sed 's/^/  | /' "$log" >&2
+        e2e_show_log "output of the program's $(basename "$log" .log)" "$log"
     done
     for log in compositor bus; do
-        [[ -n $WL_TMP && -s $WL_TMP/$log.log ]] || continue
-        e2e_log "last lines of the $log log:"
-        # (sway's window manager notes every request on a window already gone: noise here.)
-        grep -v 'xwm.c.*xcb error' "$WL_TMP/$log.log" | tail -n 15 | sed 's/^/  | /' >&2
+        e2e_show_log "last lines of the $log log" "$WL_TMP/$log.log" 15
     done
 }
 
@@ -168,39 +164,22 @@ wl_cleanup()
 wl_init()
 {
     WL_EXE=${1:-} E2E_PIXEL=${2:-} WL_PROBE=${3:-} WL_SHIM=${4:-}
-    [[ -n $WL_EXE && -x $WL_EXE ]] || e2e_fatal "program not given or not executable: '$WL_EXE'"
-    [[ -n $E2E_PIXEL && -x $E2E_PIXEL ]] || e2e_fatal "pixel helper not given or not executable: '$E2E_PIXEL'"
-    [[ -n $WL_PROBE && -x $WL_PROBE ]] || e2e_fatal "probe not given or not executable: '$WL_PROBE'"
+    e2e_need_executable program "$WL_EXE"
+    e2e_need_executable "pixel helper" "$E2E_PIXEL"
+    e2e_need_executable probe "$WL_PROBE"
     [[ -n $WL_SHIM && -f $WL_SHIM ]] || e2e_fatal "root shim not given: '$WL_SHIM'"
-    local tool
-    for tool in Xwayland dbus-daemon dbus-update-activation-environment xdotool xwininfo xprop xclip \
-        timeout od "$WL_PORTAL_EXEC"; do
-        command -v "$tool" >/dev/null || e2e_fatal "$tool is not installed"
-    done
+    e2e_need_tools Xwayland dbus-daemon dbus-update-activation-environment xdotool xwininfo xprop xclip \
+        timeout od "$WL_PORTAL_EXEC"
     WL_TMP=$(mktemp -d "${TMPDIR:-/tmp}/dapplewick-wl.XXXXXX") || e2e_fatal "no temporary folder"
-    trap wl_cleanup EXIT
-    trap 'exit 130' INT
-    trap 'exit 143' TERM
+    e2e_private_session "$WL_TMP" wl_cleanup
     WL_STARTED_AT=$WL_TMP/started
     : >"$WL_STARTED_AT"
-
-    # Nothing of the user's desktop may leak in: own home, config, runtime folder, locale.
-    export HOME=$WL_TMP/home XDG_CONFIG_HOME=$WL_TMP/home/.config
-    export XDG_CACHE_HOME=$WL_TMP/home/.cache XDG_DATA_HOME=$WL_TMP/home/.local/share
-    export XDG_RUNTIME_DIR=$WL_TMP/runtime
-    mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
-    export LANG=C.UTF-8 LC_ALL=C.UTF-8
     unset DISPLAY WAYLAND_DISPLAY SWAYSOCK XAUTHORITY DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS \
         SESSION_MANAGER XDG_SESSION_TYPE XDG_CURRENT_DESKTOP XDG_DESKTOP_PORTAL_DIR KDE_FULL_SESSION \
         KDE_SESSION_VERSION QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS \
         QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI QT_SCALE_FACTOR_ROUNDING_POLICY \
         QT_USE_PHYSICAL_DPI GDK_BACKEND
-    # Sanitizer builds: leaks of system libraries are not ours; ours still fail the exit status.
-    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$WL_LIBDIR/../lsan.supp:print_suppressions=0}
 }
-
-wl__x_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 wl__read_root()
 {
@@ -252,7 +231,7 @@ wl__wait_compositor_x()
         [[ ${args[i]} == :[0-9]* ]] && export DISPLAY=${args[i]}
         [[ ${args[i]} == -auth ]] && export XAUTHORITY=${args[i + 1]}
     done
-    [[ -n $DISPLAY ]] && e2e_wait_for "$E2E_TIMEOUT" wl__x_ready
+    [[ -n $DISPLAY ]] && e2e_wait_for "$E2E_TIMEOUT" e2e_wm_ready
 }
 
 # --- sway -----------------------------------------------------------------------------------
@@ -296,7 +275,7 @@ EOF
         mapfile -t lines <"$ready"
         export WAYLAND_DISPLAY=${lines[0]} DISPLAY=${lines[1]} SWAYSOCK=${lines[2]}
         [[ -n $WAYLAND_DISPLAY && -n $DISPLAY && -n $SWAYSOCK ]] || e2e_fatal "sway did not name its displays: ${lines[*]}"
-        e2e_wait_for "$E2E_TIMEOUT" wl__x_ready && break
+        e2e_wait_for "$E2E_TIMEOUT" e2e_wm_ready && break
         ((attempt == 1)) || e2e_fatal "XWayland on $DISPLAY did not come up"
         e2e_log "XWayland on $DISPLAY did not come up; starting the desktop again"
         tail -n 5 "$WL_TMP/compositor.log" | sed 's/^/  sway: /' >&2
@@ -385,7 +364,7 @@ wl__start_gnome()
     command -v gdbus >/dev/null || e2e_fatal "gdbus is not installed"
     [[ -f $WL_PORTAL_FILES/gnome.portal ]] || e2e_fatal "the GNOME portal backend is not installed"
     # The shell needs a system bus; a private one of its own does.
-    wl__bus_config system "$XDG_RUNTIME_DIR/system-bus" /nonexistent >"$WL_TMP/system-bus.conf"
+    e2e_bus_config system "$XDG_RUNTIME_DIR/system-bus" /nonexistent >"$WL_TMP/system-bus.conf"
     env DAPPLEWICK_E2E_DESKTOP="$WL_TMP" dbus-daemon --nofork --config-file="$WL_TMP/system-bus.conf" \
         >>"$WL_TMP/bus.log" 2>&1 &
     WL_SYSTEM_BUS_PID=$!
@@ -536,26 +515,6 @@ wl_set_background()
 
 # --- the session bus ------------------------------------------------------------------------
 
-# wl__bus_config TYPE SOCKET SERVICES: a bus configuration that lets every client do anything.
-wl__bus_config()
-{
-    cat <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>$1</type>
-  <listen>unix:path=$2</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>$3</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOF
-}
-
 # wl_start_bus portal | no-screenshot | empty: a private session bus, exported as
 # DBUS_SESSION_BUS_ADDRESS. On "portal" D-Bus activates xdg-desktop-portal with this desktop's
 # backends (and no other installed one); on "no-screenshot" the portal finds only the gtk
@@ -577,17 +536,11 @@ wl_start_bus()
     empty) services=$WL_TMP/no-services && mkdir -p "$services" ;;
     *) e2e_fatal "wl_start_bus: unknown kind '$kind'" ;;
     esac
-    wl__bus_config session "$XDG_RUNTIME_DIR/bus-$kind" "$services" >"$conf"
-    local addr=$WL_TMP/bus-$kind.address
-    : >"$addr"
+    e2e_bus_config session "$XDG_RUNTIME_DIR/bus-$kind" "$services" >"$conf"
     # NO_AT_BRIDGE: the gtk backend would start an accessibility bus of its own otherwise.
-    env DAPPLEWICK_E2E_DESKTOP="$WL_TMP/bus" XDG_CURRENT_DESKTOP="$WL_CURRENT_DESKTOP" XDG_SESSION_TYPE=wayland \
-        XDG_DESKTOP_PORTAL_DIR="$portals" NO_AT_BRIDGE=1 \
-        dbus-daemon --nofork --config-file="$conf" --print-address=3 3>"$addr" >>"$WL_TMP/bus.log" 2>&1 &
-    WL_BUS_PID=$!
-    e2e_wait_for 10 grep -q '^unix:' "$addr" || e2e_fatal "the session bus did not start"
-    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addr")
-    export DBUS_SESSION_BUS_ADDRESS
+    e2e_start_session_bus "$conf" "$WL_TMP/bus.log" DAPPLEWICK_E2E_DESKTOP="$WL_TMP/bus" \
+        XDG_CURRENT_DESKTOP="$WL_CURRENT_DESKTOP" XDG_SESSION_TYPE=wayland XDG_DESKTOP_PORTAL_DIR="$portals" NO_AT_BRIDGE=1
+    WL_BUS_PID=$E2E_BUS_DAEMON_PID
     e2e_log "session bus ($kind) at $DBUS_SESSION_BUS_ADDRESS"
 }
 
@@ -610,6 +563,23 @@ wl_check_portal_picture()
         || e2e_fatal "the portal's picture is not the coordinate picture: $shot"
 }
 
+# wl_seed_pictures [NAME...]: the user's Pictures folder, WL_PICTURES, where the portal saves
+# its pictures, holding files of the user's own by those names (which it must leave);
+# WL_PICTURES_KEPT lists them as wl_pictures_left would.
+wl_seed_pictures()
+{
+    WL_PICTURES=$HOME/Pictures
+    mkdir -p "$WL_PICTURES"
+    local name
+    for name in "$@"; do
+        printf 'not ours\n' >"$WL_PICTURES/$name"
+    done
+    WL_PICTURES_KEPT=$(wl_pictures_left)
+}
+
+# wl_pictures_left: what the Pictures folder holds, sorted, on one line.
+wl_pictures_left() { find "$WL_PICTURES" -mindepth 1 | sort | tr '\n' ' '; }
+
 # --- the program ----------------------------------------------------------------------------
 
 # wl_launch_app: a copy of the program in a fresh folder (so each start is a first start),
@@ -618,28 +588,12 @@ wl_check_portal_picture()
 wl_launch_app()
 {
     WL_APP_RUNS=$((WL_APP_RUNS + 1))
-    E2E_APPDIR=$WL_TMP/app-$WL_APP_RUNS
-    mkdir -p "$E2E_APPDIR"
-    cp -- "$WL_EXE" "$E2E_APPDIR/" || e2e_fatal "cannot copy $WL_EXE"
+    e2e_copy_app "$WL_TMP/app-$WL_APP_RUNS" "$WL_EXE"
     E2E_APPLOG=$WL_TMP/app-$WL_APP_RUNS.log
-    (cd "$E2E_APPDIR" && exec env XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP="$WL_CURRENT_DESKTOP" \
-        "./$(basename "$WL_EXE")") >"$E2E_APPLOG" 2>&1 &
-    E2E_PID=$!
-    E2E_WID=
-    local deadline=$((SECONDS + E2E_TIMEOUT)) wid
-    while :; do
-        kill -0 "$E2E_PID" 2>/dev/null || e2e_fatal "the program exited before its window showed"
-        wid=$(e2e_app_windows | head -n1)
-        [[ -n $wid ]] && break
-        ((SECONDS < deadline)) || e2e_fatal "no window on XWayland within ${E2E_TIMEOUT}s (a native Wayland one?)"
-        sleep 0.05
-    done
-    E2E_WID=$wid
-    # Managed: the window manager has taken it (WM_STATE) and placed it.
-    e2e_wait_for "$E2E_TIMEOUT" wl__managed || e2e_fatal "the desktop did not take the window"
-    e2e_log "window $E2E_WID of pid $E2E_PID: '$(e2e_window_name "$E2E_WID")' at $(e2e_geometry)"
+    e2e_run_app wl__managed XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP="$WL_CURRENT_DESKTOP"
 }
 
+# Managed: the window manager has taken it (WM_STATE) and placed it.
 wl__managed() { timeout 10 xprop -id "$E2E_WID" WM_STATE 2>/dev/null | grep -q 'Normal'; }
 
 # wl_place_app X Y: moves the window as a user would drag it (sway centres floating windows and

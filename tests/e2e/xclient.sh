@@ -1,18 +1,118 @@
 # shellcheck shell=bash disable=SC2034,SC2119,SC2120  # variables are read by the test scripts; optional arguments
-# The X-client layer of every end-to-end harness: what a test does to the program's windows
-# and reads back from them through the X display in $DISPLAY (Xvfb, or XWayland under sway,
-# KWin or GNOME Shell), with xdotool, xwininfo, xprop and xclip. Nothing here knows which
-# server or desktop runs; lib.sh and wayland_lib.sh start those and source this file.
+# The X-client layer of every end-to-end harness: the test's private session, the program
+# started as a fresh copy, and what a test does to its windows and reads back from them
+# through the X display in $DISPLAY (Xvfb, or XWayland under sway, KWin or GNOME Shell), with
+# xdotool, xwininfo, xprop and xclip. Nothing here knows which server or desktop runs; lib.sh
+# and wayland_lib.sh start those and source this file after checks.sh.
 #
-# The program is E2E_PID with its main window E2E_WID (set by the harness's launch); the client
-# area below the menu bar is the window's bottom E2E_AREA_HEIGHT pixels. Every wait is bounded.
+# The program is E2E_PID with its main window E2E_WID (set by e2e_run_app); the client area
+# below the menu bar is the window's bottom E2E_AREA_HEIGHT pixels. Every wait is bounded, one
+# wait at most E2E_TIMEOUT seconds (20).
 
 E2E_PID=${E2E_PID:-}
 E2E_WID=${E2E_WID:-}
 E2E_EXIT_STATUS=
 E2E_AREA_HEIGHT=${E2E_AREA_HEIGHT:-$AREA_HEIGHT}
+E2E_TIMEOUT=${E2E_TIMEOUT:-20}
+E2E_APPDIR=${E2E_APPDIR:-}
+E2E_APP=${E2E_APP:-}
+E2E_APPLOG=${E2E_APPLOG:-}
+# The e2e_pixel helper, for closing a window as its close button would.
+E2E_PIXEL=${E2E_PIXEL:-}
+E2E__CLIENT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 e2e__x() { timeout 10 "$@"; }
+
+# --- the test's own session -----------------------------------------------------------------
+
+# e2e_need_tools TOOL...: fails the test unless every TOOL is installed.
+e2e_need_tools()
+{
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || e2e_fatal "$tool is not installed"
+    done
+}
+
+# e2e_need_executable WHAT FILE: fails the test unless the helper WHAT was given as FILE and
+# may be run.
+e2e_need_executable()
+{
+    [[ -n $2 && -x $2 ]] || e2e_fatal "$1 not given or not executable: '$2'"
+}
+
+# e2e_private_session DIR CLEANUP: CLEANUP runs however the script ends, and nothing of the
+# user's desktop leaks in: home, config, cache, data and runtime folder under DIR, a fixed
+# locale. Sanitizer builds: leaks of system libraries are not ours; ours still fail the exit
+# status.
+e2e_private_session()
+{
+    local dir=$1
+    # shellcheck disable=SC2064  # the command is fixed now
+    trap "$2" EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    export HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config
+    export XDG_CACHE_HOME=$dir/home/.cache XDG_DATA_HOME=$dir/home/.local/share
+    export XDG_RUNTIME_DIR=$dir/runtime
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    export LANG=C.UTF-8 LC_ALL=C.UTF-8
+    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$E2E__CLIENT_DIR/../lsan.supp:print_suppressions=0}
+}
+
+# e2e_wm_ready: a window manager runs on the display (it has named its check window).
+e2e_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# --- starting the program -------------------------------------------------------------------
+
+# e2e_copy_app DIR EXE: DIR made afresh, holding only a copy of EXE, which E2E_APP names.
+e2e_copy_app()
+{
+    E2E_APPDIR=$1
+    rm -rf -- "$E2E_APPDIR"
+    mkdir -p "$E2E_APPDIR"
+    cp -- "$2" "$E2E_APPDIR/" || e2e_fatal "cannot copy $2"
+    E2E_APP=$E2E_APPDIR/$(basename "$2")
+}
+
+# e2e_run_app MANAGED [NAME=VALUE...]: starts E2E_APP in E2E_APPDIR, with those words in its
+# environment alone and its output added to E2E_APPLOG, and waits until its first window is
+# viewable and MANAGED (a command) says the window manager has taken it. Sets E2E_PID and
+# E2E_WID.
+e2e_run_app()
+{
+    local managed=$1
+    shift
+    (cd "$E2E_APPDIR" && exec env "$@" "$E2E_APP") >>"$E2E_APPLOG" 2>&1 &
+    E2E_PID=$!
+    E2E_WID=
+    local deadline=$((SECONDS + E2E_TIMEOUT)) wid
+    while :; do
+        kill -0 "$E2E_PID" 2>/dev/null || e2e_fatal "the program exited before its window showed"
+        wid=$(e2e_app_windows | head -n1)
+        [[ -n $wid ]] && break
+        ((SECONDS < deadline)) || e2e_fatal "no window on the X display $DISPLAY within ${E2E_TIMEOUT}s${E2E_NO_WINDOW_HINT:-}"
+        sleep 0.05
+    done
+    E2E_WID=$wid
+    e2e_wait_for "$E2E_TIMEOUT" "$managed" || e2e_fatal "the window manager did not take the window"
+    e2e_log "window $E2E_WID of pid $E2E_PID: '$(e2e_window_name "$E2E_WID")' at $(e2e_geometry)"
+}
+
+# e2e_show_log TITLE FILE [LINES]: FILE on the test's output, indented, nothing when it is
+# empty; with LINES only its last LINES lines, and without the notes sway's window manager
+# makes of every request on a window already gone (noise in a desktop's log).
+e2e_show_log()
+{
+    [[ -n $2 && -s $2 ]] || return 0
+    e2e_log "$1:"
+    if [[ -n ${3:-} ]]; then
+        grep -v 'xwm.c.*xcb error' "$2" | tail -n "$3" | sed 's/^/  | /' >&2
+    else
+        sed 's/^/  | /' "$2" >&2
+    fi
+}
 
 # --- reading windows ------------------------------------------------------------------------
 
