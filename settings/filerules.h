@@ -41,9 +41,6 @@ qint64 fileSize(QByteArrayView fileName);
 // false when nothing is there.
 bool ownerMayWrite(QByteArrayView fileName);
 
-// The folder part of a file name, "." for a bare name.
-QByteArray folderOf(QByteArrayView fileName);
-
 // True when a file can be made and renamed in the folder: it is a folder, its owner may
 // write it and so may the running user.
 bool folderTakesNewFiles(QByteArrayView folder);
@@ -82,7 +79,7 @@ enum class WriteMode {
 WriteMode writeMode(QByteArrayView fileName);
 
 // Puts runs, one after another, in place of the file fileName (no link: followLinks first)
-// in one step: they go into a temporary file beside it (named as SaveLock::temporaryName
+// in one step: they go into a temporary file beside it (named as SaveTemporary::name
 // makes, held until the rename so that no clean-up takes it), which is flushed to disk,
 // given old's owner (when running as root), group and mode, and renamed over fileName; the
 // folder is then flushed too. Without old the new file gets the usual mode less the umask.
@@ -98,7 +95,7 @@ bool rewriteInPlace(QByteArrayView fileName, const FileStamp &old,
                     const QList<QByteArrayView> &runs);
 
 // Removes the temporary files beside fileName that replacements of this program's left
-// behind (killed in the middle): only names SaveLock::temporaryName makes, only regular
+// behind (killed in the middle): only names SaveTemporary::name makes, only regular
 // files of the running user, and only when no live write holds them. Anything else stays.
 void removeLeftoverTemporaries(QByteArrayView fileName);
 

@@ -1,4 +1,5 @@
-#include "platform/profile.h"
+#include "settings/privateprofile.h"
+#include "settings/profilefile.h"
 
 #include "testfiles.h"
 

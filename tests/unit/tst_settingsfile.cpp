@@ -678,8 +678,8 @@ void TestSettingsFile::readOnlyNotWritten()
     const QByteArray before = "[Color]\r\nRed=1\r\n"_ba;
     putFile(path(), before);
     const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
-    // Root could write either; the owner's permission is what counts, as for the classic
-    // routine's read-only flag.
+    // Root could write either; the owner's permission is what counts: it stands for the
+    // read-only flag.
     TemporaryPermissions locked(path(), readOnly);
     QVERIFY(locked.isActive());
     std::optional<TemporaryPermissions> lockedFolder;
