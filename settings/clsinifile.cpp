@@ -1,6 +1,6 @@
 #include "settings/clsinifile.h"
 
-#include "settings/privateprofile.h"
+#include "settings/privateprofile_p.h"
 
 #include <QByteArray>
 

@@ -11,7 +11,7 @@
 // value deletes the key; an empty QString is an empty text.
 // The program reads its numbers through mGetLong and saves with one batch of writes
 // (SettingsFile); the other members complete the class (a text read, a 16-bit read and two
-// list reads), each a thin call of its profile routine (settings/privateprofile.h).
+// list reads), each a thin call of its profile routine (settings/privateprofile_p.h).
 class clsIniFile
 {
 public:

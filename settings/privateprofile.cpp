@@ -1,7 +1,7 @@
-#include "settings/privateprofile.h"
+#include "settings/privateprofile_p.h"
 
-#include "settings/profilefile.h"
-#include "settings/profilelines.h"
+#include "settings/profilefile_p.h"
+#include "settings/profilelines_p.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "settings/profilefile.h"
+#include "settings/profilefile_p.h"
 
 #include "settings/filerules.h"
 

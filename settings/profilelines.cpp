@@ -1,4 +1,4 @@
-#include "settings/profilelines.h"
+#include "settings/profilelines_p.h"
 
 #include <QSet>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "platform/savelock.h"
 #include "settings/clsinifile.h"
 #include "settings/filerules.h"
-#include "settings/profilefile.h"
+#include "settings/profilefile_p.h"
 
 #include <QDir>
 #include <QFile>

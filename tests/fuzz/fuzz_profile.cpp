@@ -2,8 +2,8 @@
 // Besides "no crash, no hang" it checks that a successful write reads back, and that a
 // batch of writes gives the bytes of the same writes one after another.
 #include "settings/clsinifile.h"
-#include "settings/privateprofile.h"
-#include "settings/profilefile.h"
+#include "settings/privateprofile_p.h"
+#include "settings/profilefile_p.h"
 #include "settings/settingsfile.h"
 
 #include <QByteArray>

@@ -1,5 +1,5 @@
-#include "settings/privateprofile.h"
-#include "settings/profilefile.h"
+#include "settings/privateprofile_p.h"
+#include "settings/profilefile_p.h"
 
 #include "testfiles.h"
 

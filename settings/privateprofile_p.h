@@ -6,7 +6,7 @@
 
 // The private-profile routines over an INI file: results are copied into a caller's buffer
 // of a given size, as the Win32 routines of these names do. Texts are UTF-8 bytes, counts
-// are bytes. The file's text is read as settings/profilelines.h says and the file found,
+// are bytes. The file's text is read as settings/profilelines_p.h says and the file found,
 // read and written under the rules of settings/filerules.h; every call reads the file
 // afresh. clsIniFile is built on them; the rest of the program reads and writes the file
 // through clsIniFile and Profile::writeStrings.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/profilelines.h"
+#include "settings/profilelines_p.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
