@@ -60,9 +60,10 @@ qint32 copyList(const QByteArray &items, char *buffer, qint32 size, FullList ful
     return size - 2;
 }
 
+// Windows reads the digits modulo 2^32 and applies the sign after: "4294967297" is 1 and
+// "2147483648" the lowest number, so a file written there reads the same here.
 qint32 parseDecimal(QByteArrayView text)
 {
-    constexpr qint64 Limit = qint64(1) << 31;
     qsizetype i = 0;
     // Blanks inside quotes are still there.
     while (i < text.size() && isBlank(text[i]))
@@ -72,12 +73,12 @@ qint32 parseDecimal(QByteArrayView text)
         negative = text[i] == '-';
         ++i;
     }
-    qint64 number = 0;
+    quint32 number = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        number = qMin(number * 10 + (text[i] - '0'), Limit);
+        number = number * 10u + static_cast<quint32>(text[i] - '0');
     if (negative)
-        number = -number;
-    return static_cast<qint32>(qBound<qint64>(-Limit, number, Limit - 1));
+        number = 0u - number;
+    return static_cast<qint32>(number);
 }
 
 } // namespace

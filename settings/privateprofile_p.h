@@ -26,7 +26,9 @@ qint32 GetPrivateProfileStringA(QByteArrayView section, QByteArrayView key,
 
 // The value read as a decimal number: optional blanks (also those left inside quotes), an
 // optional sign and the leading digits ("12abc" is 12; text without digits is 0). A
-// missing key or an empty value gives defaultValue. A number beyond 32 bits saturates.
+// missing key or an empty value gives defaultValue. A number beyond 32 bits wraps, as on
+// Windows: the digits are read modulo 2^32, then the sign applied ("4294967297" is 1,
+// "2147483648" is -2147483648, "-4294967297" is -1).
 qint32 GetPrivateProfileIntA(QByteArrayView section, QByteArrayView key, qint32 defaultValue,
                              QByteArrayView fileName);
 

@@ -302,8 +302,15 @@ void TestProfile::readInt_data()
     QTest::newRow("blank value gives default") << "k=   "_ba << 42;
     QTest::newRow("missing key gives default") << "j=1"_ba << 42;
     QTest::newRow("lowest 32-bit") << "k=-2147483648"_ba << INT_MIN;
-    QTest::newRow("too high saturates") << "k=99999999999999999999"_ba << INT_MAX;
-    QTest::newRow("too low saturates") << "k=-99999999999999999999"_ba << INT_MIN;
+    QTest::newRow("highest 32-bit") << "k=2147483647"_ba << INT_MAX;
+    // Beyond 32 bits the digits wrap, as Windows reads them.
+    QTest::newRow("one past the highest wraps to the lowest") << "k=2147483648"_ba << INT_MIN;
+    QTest::newRow("2^32 - 1 wraps to -1") << "k=4294967295"_ba << -1;
+    QTest::newRow("2^32 wraps to 0") << "k=4294967296"_ba << 0;
+    QTest::newRow("2^32 + 1 wraps to 1") << "k=4294967297"_ba << 1;
+    QTest::newRow("negative wraps, then the sign") << "k=-4294967297"_ba << -1;
+    QTest::newRow("twenty digits wrap") << "k=99999999999999999999"_ba << 1661992959;
+    QTest::newRow("twenty digits negative") << "k=-99999999999999999999"_ba << -1661992959;
 }
 
 void TestProfile::readInt()

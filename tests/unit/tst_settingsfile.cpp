@@ -249,6 +249,11 @@ void TestSettingsFile::load_data()
         s.top = 1200;
         s.left = -30;
     });
+    QTest::newRow("place beyond 32 bits wraps, as on Windows")
+        << "[Window]\nTop=4294967396\nLeft=-4294967297\n"_ba << with([](StoredSettings &s) {
+               s.top = 100;
+               s.left = -1;
+           });
     QTest::newRow("components clamped, no number reads 0")
         << "[Color]\nRed=300\nGreen=-5\nBlue=abc\n"_ba << with([](StoredSettings &s) {
                s.red = 255;
