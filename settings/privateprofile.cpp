@@ -125,7 +125,14 @@ qint32 GetPrivateProfileSectionA(QByteArrayView section, char *buffer, qint32 si
 
 qint32 GetPrivateProfileSectionNamesA(char *buffer, qint32 size, QByteArrayView fileName)
 {
-    return copyList(sectionNames(readFile(fileName), size), buffer, size, FullList::CountsAsCut);
+    const std::optional<QByteArray> data = readText(fileName);
+    // Windows gives a missing file's empty list as a single NUL.
+    if (!data) {
+        if (buffer && size > 0)
+            buffer[0] = '\0';
+        return 0;
+    }
+    return copyList(sectionNames(*data, size), buffer, size, FullList::CountsAsCut);
 }
 
 } // namespace Profile

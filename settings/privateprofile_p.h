@@ -53,7 +53,8 @@ qint32 GetPrivateProfileSectionA(QByteArrayView section, char *buffer, qint32 si
                                  QByteArrayView fileName);
 
 // The same for the names of the file's sections, each once; a list that just fits also
-// gives size - 2.
+// gives size - 2. The list of a missing file (or of anything that is no regular file) is a
+// single NUL, as on Windows; of a file without sections, two.
 qint32 GetPrivateProfileSectionNamesA(char *buffer, qint32 size, QByteArrayView fileName);
 
 } // namespace Profile

@@ -586,7 +586,9 @@ void TestProfile::lists_data()
         << true << "[\xFF]\n[\xFE]\n[\xff]\n"_ba << 100 << "\xFF\0\xFE\0\0"_ba << 4;
     QTest::newRow("names, empty name left out") << true << "[]\n[A]\n"_ba << 100 << "A\0\0"_ba << 2;
     QTest::newRow("names, no section") << true << "k=1\n"_ba << 100 << "\0\0"_ba << 0;
-    QTest::newRow("names, missing file") << true << NoFile << 100 << "\0\0"_ba << 0;
+    // Windows ends a missing file's list after one NUL; the next byte is left as it was.
+    QTest::newRow("names, missing file") << true << NoFile << 100 << "\0x"_ba << 0;
+    QTest::newRow("names, missing file, size 1") << true << NoFile << 1 << "\0"_ba << 0;
     QTest::newRow("names, exactly fitting counts as cut")
         << true << "[Alpha]\n[Beta]\n"_ba << 12 << "Alpha\0Beta\0\0"_ba << 10;
     QTest::newRow("names, one byte to spare")
