@@ -37,7 +37,8 @@ qint32 GetPrivateProfileIntA(QByteArrayView section, QByteArrayView key, qint32 
 // the last entry of its section) are made as needed, every other byte of the file stays as
 // it was, and the file is replaced in one step (or, in a folder that takes no new files,
 // rewritten in place). A null value deletes the key's line, a null key the section from its
-// header to the next one; all three null is a no-op that succeeds.
+// header to the next one; either in a missing file leaves an empty one, as on Windows. All
+// three null is a no-op that succeeds.
 // Returns non-zero on success. Refused: a section or key holding "]", "=", CR, LF or NUL,
 // or a value holding CR, LF or NUL (they would break the file's lines); a file that is no
 // regular file; a file whose owner may not write it, even for root; a new file in a folder

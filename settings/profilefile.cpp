@@ -36,7 +36,11 @@ bool writeStrings(const QList<KeyWrite> &writes, QByteArrayView fileName)
     Document document(data, writes);
     for (const KeyWrite &write : writes)
         document.apply(write);
-    if (!document.isChanged())
+    // Windows makes a missing file even for a write that deletes: it is there, empty.
+    const bool makesFile = !old && std::any_of(writes.begin(), writes.end(), [](const KeyWrite &w) {
+        return w.isDeletion();
+    });
+    if (!document.isChanged() && !makesFile)
         return true;
 
     const QList<QByteArrayView> runs = document.runs();

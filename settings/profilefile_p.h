@@ -21,8 +21,9 @@ std::optional<QByteArray> readText(QByteArrayView fileName);
 // through to the file it names, which is created if missing. Where the folder takes new
 // files, the new text replaces the file in one step (FileRules::replaceFile), so a failed or
 // killed write leaves the old file whole; where only the file can be written, it is
-// rewritten in place (FileRules::rewriteInPlace). A new file gets NewLineEnding. Owner,
-// group and mode are kept either way.
+// rewritten in place (FileRules::rewriteInPlace). A new file gets NewLineEnding; a batch
+// that deletes a key or a section in a missing file leaves a file all the same (empty, when
+// nothing else is written), as Windows does. Owner, group and mode are kept either way.
 // False when one write is not valid (isValid), the file is refused (FileRules::writeMode) or
 // cannot be read or written; nothing is written then.
 bool writeStrings(const QList<KeyWrite> &writes, QByteArrayView fileName);

@@ -492,8 +492,12 @@ void TestProfile::write_data()
     QTest::newRow("null value, missing key: nothing changes") << "[A]\nj=2\n"_ba
                                                               << "A"_ba
                                                               << "k"_ba << Null << "[A]\nj=2\n"_ba;
-    QTest::newRow("null value, missing file: none is made") << NoFile << "A"_ba
-                                                            << "k"_ba << Null << NoFile;
+    // Windows makes the file for a deletion too.
+    QTest::newRow("null value, missing file: an empty file is made") << NoFile << "A"_ba
+                                                                     << "k"_ba << Null << ""_ba;
+    QTest::newRow("null key, missing file: an empty file is made")
+        << NoFile << "A"_ba << Null << "v"_ba
+        << ""_ba;
     QTest::newRow("null key deletes the section up to the next")
         << "; c\n[A]\nk=1\nloose\n; about B\n\n[B]\nz=2\n"_ba
         << "A"_ba << Null << "x"_ba
