@@ -79,6 +79,8 @@ private Q_SLOTS:
 
     void readString_data();
     void readString();
+    void readStringCrLf_data();
+    void readStringCrLf();
     void readStringCutToBuffer_data();
     void readStringCutToBuffer();
     void readInt_data();
@@ -252,6 +254,26 @@ void TestProfile::readString()
     QCOMPARE(fileText(path()), file);
 }
 
+void TestProfile::readStringCrLf_data()
+{
+    readString_data();
+}
+
+// Every file of the read table, its lines ended in CR LF as on Windows, reads the same.
+void TestProfile::readStringCrLf()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, expected);
+    putFile(path(), file.isNull() ? file : withCrLf(file));
+
+    QByteArray buffer(256, 'x');
+    const qint32 count = Profile::GetPrivateProfileStringA(section, key, "dflt", buffer.data(), 256,
+                                                           path().toUtf8());
+    QCOMPARE(buffer.first(count), expected);
+}
+
 void TestProfile::readStringCutToBuffer_data()
 {
     QTest::addColumn<bool>("fromDefault");
@@ -331,8 +353,7 @@ void TestProfile::write_data()
 
     QTest::newRow("creates file") << NoFile << "Window"_ba
                                   << "Top"_ba
-                                  << "0"_ba
-                                  << "[Window]\nTop=0\n"_ba;
+                                  << "0"_ba << asNewFile("[Window]\nTop=0\n"_ba);
     QTest::newRow("value kept exactly, leading blank too") << "[Record]\nPicRecord1=1\n"_ba
                                                            << "Record"_ba
                                                            << "PicRecord1"_ba
@@ -430,10 +451,10 @@ void TestProfile::write_data()
                                                      << "k"_ba
                                                      << "1"_ba
                                                      << "[A]\nk=1\n"_ba;
-    QTest::newRow("names given with blanks written trimmed") << NoFile << " A "_ba
-                                                             << " k "_ba
-                                                             << "v"_ba
-                                                             << "[A]\nk=v\n"_ba;
+    QTest::newRow("names given with blanks written trimmed")
+        << NoFile << " A "_ba
+        << " k "_ba
+        << "v"_ba << asNewFile("[A]\nk=v\n"_ba);
 
     QTest::newRow("'[' inside a value starts no section") << "[A]\nx=[B]\n [B] \nk=1\n"_ba
                                                           << "B"_ba
