@@ -13,7 +13,8 @@
 // saves other values than the one before, so that each one really rewrites the file.
 // Target: a save at most 3 x one plain copy of the file.
 
-#include "platform/profile.h"
+#include "settings/privateprofile_p.h"
+#include "settings/profilefile_p.h"
 #include "settings/settingsfile.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "platform/savelock.h"
 
 #include "platform/appinfo.h"
-#include "platform/profile.h"
+#include "platform/savetemporary.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -112,7 +112,7 @@ SaveLock::SaveLock(QByteArrayView fileName, int waitMs)
 {
     // The candidate is one of the save's temporary files, so a copy killed before its link
     // leaves nothing a later clean-up would not remove.
-    const QByteArray candidate = Profile::temporaryName(fileName);
+    const QByteArray candidate = SaveTemporary::name(fileName);
     const int fd
         = ::open(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)

@@ -1,6 +1,6 @@
 #include "settings/clsinifile.h"
 
-#include "platform/profile.h"
+#include "settings/privateprofile_p.h"
 
 #include <QByteArray>
 

@@ -10,8 +10,8 @@
 // profile routines as a null name or value, as vbNullString did: mSetString with a null
 // value deletes the key; an empty QString is an empty text.
 // The program reads its numbers through mGetLong and saves with one batch of writes
-// (SettingsFile); the other routines complete the interface this class has always had, and
-// each behaves as it always has.
+// (SettingsFile); the other members complete the class (a text read, a 16-bit read and two
+// list reads), each a thin call of its profile routine (settings/privateprofile_p.h).
 class clsIniFile
 {
 public:

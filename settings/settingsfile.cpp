@@ -1,16 +1,15 @@
 #include "settings/settingsfile.h"
 
 #include "platform/appinfo.h"
-#include "platform/profile.h"
 #include "platform/savelock.h"
 #include "settings/clsinifile.h"
+#include "settings/filerules.h"
+#include "settings/profilefile_p.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <optional>
@@ -127,7 +126,7 @@ qint16 fromNumber(const Key<qint16> &, qint32 component)
     return static_cast<qint16>(std::clamp(component, 0, 255));
 }
 
-// Only 1 checks: a 2 written by hand unchecks, as it always has.
+// Only 1 checks: any other number, a 2 written by hand too, unchecks.
 bool fromNumber(const Key<bool> &, qint32 number)
 {
     return number == 1;
@@ -190,12 +189,10 @@ QString SettingsFile::settingsPath(const QString &folder)
     const QString perUser = AppInfo::fileBeside(QDir::toNativeSeparators(config), FileName);
     if (!config.isEmpty() && AppInfo::isInstallFolder(folder))
         return perUser;
-    const QFileInfo file(beside);
-    if (file.exists() || file.isSymLink())
+    if (FileRules::nameInUse(nativeName(beside)))
         return beside;
-    // isWritable() lets root write anywhere; the save goes by the owner's permission.
-    const QFileInfo dir(folder);
-    if (dir.isDir() && dir.isWritable() && dir.permission(QFile::WriteOwner))
+    // Root may write anywhere; the save goes by the owner's permission.
+    if (FileRules::folderTakesNewFiles(nativeName(folder)))
         return beside;
     return config.isEmpty() ? beside : perUser;
 }
@@ -203,10 +200,10 @@ QString SettingsFile::settingsPath(const QString &folder)
 StoredSettings SettingsFile::load(const QString &path)
 {
     StoredSettings values;
-    // Looked at before any read: a FIFO would hold the start, a device or a huge file would
-    // be read for nothing.
-    const QFileInfo file(path);
-    if (file.exists() && (!file.isFile() || file.size() > MaxFileSize))
+    // Looked at before any read: what is no regular file reads as a missing one, and a huge
+    // file would be read for nothing.
+    const QByteArray name = nativeName(path);
+    if (!FileRules::isRegularFile(name) || FileRules::fileSize(name) > MaxFileSize)
         return values;
 
     clsIniFile ini;
@@ -224,24 +221,23 @@ bool SettingsFile::WriteSettings(const QString &path, const StoredSettings &valu
     // The per-user configuration folder may not exist yet.
     QDir().mkpath(QFileInfo(path).absolutePath());
     // Beside the file a link names, so that saves through any link to it share the lock.
-    const QByteArray target = Profile::writeTarget(nativeName(path));
+    const QByteArray target = FileRules::followLinks(nativeName(path));
     const auto isWritable = [&] {
-        struct stat status = {};
-        if (::stat(target.constData(), &status) == 0 && status.st_size > MaxFileSize)
-            return Profile::WriteMode::Refused;
-        return Profile::writeMode(target);
+        if (FileRules::fileSize(target) > MaxFileSize)
+            return FileRules::WriteMode::Refused;
+        return FileRules::writeMode(target);
     };
-    const Profile::WriteMode mode = isWritable();
-    if (mode == Profile::WriteMode::Refused)
+    const FileRules::WriteMode mode = isWritable();
+    if (mode == FileRules::WriteMode::Refused)
         return false;
 
     // Without a writable folder there is neither a lock nor a leftover to remove.
     std::optional<SaveLock> lock;
-    if (mode == Profile::WriteMode::Replace) {
+    if (mode == FileRules::WriteMode::Replace) {
         lock.emplace(target, LockWaitMs);
-        Profile::removeLeftoverTemporaries(target);
+        FileRules::removeLeftoverTemporaries(target);
         // Again under the lock: the file may have changed meanwhile.
-        if (isWritable() == Profile::WriteMode::Refused)
+        if (isWritable() == FileRules::WriteMode::Refused)
             return false;
     }
 

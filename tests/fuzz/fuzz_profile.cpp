@@ -1,8 +1,9 @@
 // Feeds arbitrary file contents to the profile routines, clsIniFile and the settings load.
 // Besides "no crash, no hang" it checks that a successful write reads back, and that a
 // batch of writes gives the bytes of the same writes one after another.
-#include "platform/profile.h"
 #include "settings/clsinifile.h"
+#include "settings/privateprofile_p.h"
+#include "settings/profilefile_p.h"
 #include "settings/settingsfile.h"
 
 #include <QByteArray>

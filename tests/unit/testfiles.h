@@ -16,6 +16,32 @@ inline QByteArray fileText(const QString &path)
     return file.readAll();
 }
 
+// The line ending of a file the program makes: Windows' own there, LF elsewhere.
+#ifdef Q_OS_WIN
+inline constexpr QByteArrayView NewFileEnding("\r\n");
+#else
+inline constexpr QByteArrayView NewFileEnding("\n");
+#endif
+
+// text, written with LF, as a new file holds it.
+inline QByteArray asNewFile(const QByteArray &text)
+{
+    QByteArray file = text;
+    return file.replace("\n", NewFileEnding.toByteArray());
+}
+
+// text with every LF that ends a line alone made CR LF: the same file as written on Windows.
+inline QByteArray withCrLf(const QByteArray &text)
+{
+    QByteArray file;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            file.append('\r');
+        file.append(text[i]);
+    }
+    return file;
+}
+
 // Writes a whole file; a failure fails the test that calls it. A null text writes nothing:
 // the file is left absent.
 inline void putFile(const QString &path, const QByteArray &text)

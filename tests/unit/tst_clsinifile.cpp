@@ -123,6 +123,8 @@ void TestClsIniFile::getInteger_data()
     QTest::newRow("40000 overflows") << "40000"_ba << false << 0;
     QTest::newRow("32768 overflows") << "32768"_ba << false << 0;
     QTest::newRow("-32769 overflows") << "-32769"_ba << false << 0;
+    // The 32-bit read wraps first, as on Windows; what it gives then fits.
+    QTest::newRow("2^32 + 255 wraps to 255") << "4294967551"_ba << true << 255;
     QTest::newRow("missing gives default") << QByteArray() << true << -5;
 }
 

@@ -1,4 +1,5 @@
-#include "platform/profile.h"
+#include "settings/privateprofile_p.h"
+#include "settings/profilefile_p.h"
 
 #include "testfiles.h"
 
@@ -78,6 +79,8 @@ private Q_SLOTS:
 
     void readString_data();
     void readString();
+    void readStringCrLf_data();
+    void readStringCrLf();
     void readStringCutToBuffer_data();
     void readStringCutToBuffer();
     void readInt_data();
@@ -251,6 +254,26 @@ void TestProfile::readString()
     QCOMPARE(fileText(path()), file);
 }
 
+void TestProfile::readStringCrLf_data()
+{
+    readString_data();
+}
+
+// Every file of the read table, its lines ended in CR LF as on Windows, reads the same.
+void TestProfile::readStringCrLf()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, expected);
+    putFile(path(), file.isNull() ? file : withCrLf(file));
+
+    QByteArray buffer(256, 'x');
+    const qint32 count = Profile::GetPrivateProfileStringA(section, key, "dflt", buffer.data(), 256,
+                                                           path().toUtf8());
+    QCOMPARE(buffer.first(count), expected);
+}
+
 void TestProfile::readStringCutToBuffer_data()
 {
     QTest::addColumn<bool>("fromDefault");
@@ -301,8 +324,15 @@ void TestProfile::readInt_data()
     QTest::newRow("blank value gives default") << "k=   "_ba << 42;
     QTest::newRow("missing key gives default") << "j=1"_ba << 42;
     QTest::newRow("lowest 32-bit") << "k=-2147483648"_ba << INT_MIN;
-    QTest::newRow("too high saturates") << "k=99999999999999999999"_ba << INT_MAX;
-    QTest::newRow("too low saturates") << "k=-99999999999999999999"_ba << INT_MIN;
+    QTest::newRow("highest 32-bit") << "k=2147483647"_ba << INT_MAX;
+    // Beyond 32 bits the digits wrap, as Windows reads them.
+    QTest::newRow("one past the highest wraps to the lowest") << "k=2147483648"_ba << INT_MIN;
+    QTest::newRow("2^32 - 1 wraps to -1") << "k=4294967295"_ba << -1;
+    QTest::newRow("2^32 wraps to 0") << "k=4294967296"_ba << 0;
+    QTest::newRow("2^32 + 1 wraps to 1") << "k=4294967297"_ba << 1;
+    QTest::newRow("negative wraps, then the sign") << "k=-4294967297"_ba << -1;
+    QTest::newRow("twenty digits wrap") << "k=99999999999999999999"_ba << 1661992959;
+    QTest::newRow("twenty digits negative") << "k=-99999999999999999999"_ba << -1661992959;
 }
 
 void TestProfile::readInt()
@@ -323,8 +353,7 @@ void TestProfile::write_data()
 
     QTest::newRow("creates file") << NoFile << "Window"_ba
                                   << "Top"_ba
-                                  << "0"_ba
-                                  << "[Window]\nTop=0\n"_ba;
+                                  << "0"_ba << asNewFile("[Window]\nTop=0\n"_ba);
     QTest::newRow("value kept exactly, leading blank too") << "[Record]\nPicRecord1=1\n"_ba
                                                            << "Record"_ba
                                                            << "PicRecord1"_ba
@@ -422,10 +451,10 @@ void TestProfile::write_data()
                                                      << "k"_ba
                                                      << "1"_ba
                                                      << "[A]\nk=1\n"_ba;
-    QTest::newRow("names given with blanks written trimmed") << NoFile << " A "_ba
-                                                             << " k "_ba
-                                                             << "v"_ba
-                                                             << "[A]\nk=v\n"_ba;
+    QTest::newRow("names given with blanks written trimmed")
+        << NoFile << " A "_ba
+        << " k "_ba
+        << "v"_ba << asNewFile("[A]\nk=v\n"_ba);
 
     QTest::newRow("'[' inside a value starts no section") << "[A]\nx=[B]\n [B] \nk=1\n"_ba
                                                           << "B"_ba
@@ -484,8 +513,12 @@ void TestProfile::write_data()
     QTest::newRow("null value, missing key: nothing changes") << "[A]\nj=2\n"_ba
                                                               << "A"_ba
                                                               << "k"_ba << Null << "[A]\nj=2\n"_ba;
-    QTest::newRow("null value, missing file: none is made") << NoFile << "A"_ba
-                                                            << "k"_ba << Null << NoFile;
+    // Windows makes the file for a deletion too.
+    QTest::newRow("null value, missing file: an empty file is made") << NoFile << "A"_ba
+                                                                     << "k"_ba << Null << ""_ba;
+    QTest::newRow("null key, missing file: an empty file is made")
+        << NoFile << "A"_ba << Null << "v"_ba
+        << ""_ba;
     QTest::newRow("null key deletes the section up to the next")
         << "; c\n[A]\nk=1\nloose\n; about B\n\n[B]\nz=2\n"_ba
         << "A"_ba << Null << "x"_ba
@@ -578,7 +611,9 @@ void TestProfile::lists_data()
         << true << "[\xFF]\n[\xFE]\n[\xff]\n"_ba << 100 << "\xFF\0\xFE\0\0"_ba << 4;
     QTest::newRow("names, empty name left out") << true << "[]\n[A]\n"_ba << 100 << "A\0\0"_ba << 2;
     QTest::newRow("names, no section") << true << "k=1\n"_ba << 100 << "\0\0"_ba << 0;
-    QTest::newRow("names, missing file") << true << NoFile << 100 << "\0\0"_ba << 0;
+    // Windows ends a missing file's list after one NUL; the next byte is left as it was.
+    QTest::newRow("names, missing file") << true << NoFile << 100 << "\0x"_ba << 0;
+    QTest::newRow("names, missing file, size 1") << true << NoFile << 1 << "\0"_ba << 0;
     QTest::newRow("names, exactly fitting counts as cut")
         << true << "[Alpha]\n[Beta]\n"_ba << 12 << "Alpha\0Beta\0\0"_ba << 10;
     QTest::newRow("names, one byte to spare")

@@ -57,12 +57,13 @@ StoredSettings with(void (*change)(StoredSettings &))
     return values;
 }
 
-const QByteArray DefaultFile = "[Window]\nTop=0\nLeft=0\n[Color]\nRed=255\nGreen=255\nBlue=255\n"
-                               "[View]\nWindowFront=1\n[Copy]\nAutoCopy=1\n[Record]\n"
-                               "PicRecord1= 16777215\nPicRecord2= 16777215\nPicRecord3= 16777215\n"
-                               "PicRecord4= 16777215\nPicRecord5= 16777215\nPicRecord6= 16777215\n"
-                               "PicRecord7= 16777215\nPicRecord8= 16777215\nPicRecord9= 16777215\n"
-                               "PicRecord10= 16777215\n"_ba;
+const QByteArray DefaultFile
+    = asNewFile("[Window]\nTop=0\nLeft=0\n[Color]\nRed=255\nGreen=255\nBlue=255\n"
+                "[View]\nWindowFront=1\n[Copy]\nAutoCopy=1\n[Record]\n"
+                "PicRecord1= 16777215\nPicRecord2= 16777215\nPicRecord3= 16777215\n"
+                "PicRecord4= 16777215\nPicRecord5= 16777215\nPicRecord6= 16777215\n"
+                "PicRecord7= 16777215\nPicRecord8= 16777215\nPicRecord9= 16777215\n"
+                "PicRecord10= 16777215\n"_ba);
 
 // Settings that differ in every key from those of another n.
 StoredSettings variant(int n)
@@ -169,6 +170,8 @@ private Q_SLOTS:
     void missingFileGivesDefaults();
     void load_data();
     void load();
+    void loadCrLf_data();
+    void loadCrLf();
     void historyTooltipFollowsStoredColour_data();
     void historyTooltipFollowsStoredColour();
     void writeNewFile();
@@ -249,6 +252,11 @@ void TestSettingsFile::load_data()
         s.top = 1200;
         s.left = -30;
     });
+    QTest::newRow("place beyond 32 bits wraps, as on Windows")
+        << "[Window]\nTop=4294967396\nLeft=-4294967297\n"_ba << with([](StoredSettings &s) {
+               s.top = 100;
+               s.left = -1;
+           });
     QTest::newRow("components clamped, no number reads 0")
         << "[Color]\nRed=300\nGreen=-5\nBlue=abc\n"_ba << with([](StoredSettings &s) {
                s.red = 255;
@@ -291,6 +299,20 @@ void TestSettingsFile::load()
     putFile(path(), file);
     QCOMPARE(describe(SettingsFile::load(path())), describe(expected));
     QCOMPARE(fileText(path()), file);
+}
+
+void TestSettingsFile::loadCrLf_data()
+{
+    load_data();
+}
+
+// Every file of the load table, its lines ended in CR LF as on Windows, loads the same.
+void TestSettingsFile::loadCrLf()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(StoredSettings, expected);
+    putFile(path(), withCrLf(file));
+    QCOMPARE(describe(SettingsFile::load(path())), describe(expected));
 }
 
 void TestSettingsFile::historyTooltipFollowsStoredColour_data()
@@ -358,7 +380,7 @@ void TestSettingsFile::writeValueTexts()
     QFETCH(QByteArray, line);
     SettingsFile::WriteSettings(path(), values);
     const QByteArray text = fileText(path());
-    QVERIFY2(text.contains(line), text.constData());
+    QVERIFY2(text.contains(asNewFile(line)), text.constData());
     QCOMPARE(text.count('\n'), 22); // five section lines and seventeen keys
 }
 
@@ -678,8 +700,8 @@ void TestSettingsFile::readOnlyNotWritten()
     const QByteArray before = "[Color]\r\nRed=1\r\n"_ba;
     putFile(path(), before);
     const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
-    // Root could write either; the owner's permission is what counts, as for the classic
-    // routine's read-only flag.
+    // Root could write either; the owner's permission is what counts: it stands for the
+    // read-only flag.
     TemporaryPermissions locked(path(), readOnly);
     QVERIFY(locked.isActive());
     std::optional<TemporaryPermissions> lockedFolder;
