@@ -2,6 +2,7 @@
 
 #include "capture/sample.h"
 
+#include "colour/qtcolor.h"
 #include "platform/devicegeometry.h"
 #include "platform/devicepointer.h"
 #include "platform/frozenscreen.h"
@@ -9,7 +10,6 @@
 #include "platform/overlaysurface.h"
 #include "resources/images.h"
 #include "widgets/picturebox.h"
-#include "widgets/qtcolor.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 #include "mainwindow/frmmain.h"
 
 #include "capture/frmcapture.h"
+#include "colour/qtcolor.h"
 #include "colour/recordlist.h"
 #include "dialogs/clscommondialog.h"
 #include "mainwindow/layout.h"
@@ -19,7 +20,6 @@
 #include "widgets/fonts.h"
 #include "widgets/panelstatusbar.h"
 #include "widgets/picturebox.h"
-#include "widgets/qtcolor.h"
 #include "widgets/twips.h"
 
 #include <QApplication>

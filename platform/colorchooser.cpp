@@ -1,5 +1,7 @@
 #include "platform/colorchooser.h"
 
+#include "colour/qtcolor.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QPointer>
@@ -9,22 +11,11 @@ namespace ColorChooser {
 
 namespace {
 
-// The packed value (red in the low byte) as the dialog's colour and back.
-QColor dialogColor(ColorValue value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
-ColorValue chosenValue(const QColor &colour)
-{
-    return MakeColor(colour.red(), colour.green(), colour.blue());
-}
-
 void setQtCustomColors(const CustomColors *colours)
 {
     for (int i = 0; i < CustomColorCount; ++i) {
         const ColorValue value = colours ? (*colours)[static_cast<std::size_t>(i)] : ColorWhite;
-        QColorDialog::setCustomColor(i, dialogColor(value));
+        QColorDialog::setCustomColor(i, toQColor(value));
     }
 }
 
@@ -49,7 +40,7 @@ bool chooseColor(ChooseColorRecord &record)
     // On the heap and guarded: if the owner goes away while the dialog is open, it takes
     // the dialog with it.
     QPointer<QColorDialog> dialog
-        = new QColorDialog(dialogColor(record.rgbResult), ownerWindow(record.hwndOwner));
+        = new QColorDialog(toQColor(record.rgbResult), ownerWindow(record.hwndOwner));
     // Qt's own dialog on every desktop: a native one would not show our custom colours.
     dialog->setOption(QColorDialog::DontUseNativeDialog);
     const bool accepted = dialog->exec() == QDialog::Accepted;
@@ -58,13 +49,13 @@ bool chooseColor(ChooseColorRecord &record)
     if (dialog) {
         if (accepted) {
             const QColor selected = dialog->selectedColor();
-            record.rgbResult = chosenValue(selected.isValid() ? selected : dialog->currentColor());
+            record.rgbResult = fromQColor(selected.isValid() ? selected : dialog->currentColor());
             chosen = true;
         }
         if (record.lpCustColors) {
             for (int i = 0; i < CustomColorCount; ++i)
                 (*record.lpCustColors)[static_cast<std::size_t>(i)]
-                    = chosenValue(QColorDialog::customColor(i));
+                    = fromQColor(QColorDialog::customColor(i));
         }
     }
     // White again before the dialog is destroyed: that is when Qt writes them to the

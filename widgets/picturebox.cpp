@@ -1,6 +1,6 @@
 #include "widgets/picturebox.h"
 
-#include "widgets/qtcolor.h"
+#include "colour/qtcolor.h"
 
 #include <QAccessibleWidget>
 #include <QCoreApplication>

@@ -1,4 +1,5 @@
 #include "capture/frmcapture.h"
+#include "colour/qtcolor.h"
 #include "colour/recordlist.h"
 #include "dapplewick/version.h"
 #include "mainwindow/frmmain.h"
@@ -6,7 +7,6 @@
 #include "modalanswer.h"
 #include "widgets/panelstatusbar.h"
 #include "widgets/picturebox.h"
-#include "widgets/qtcolor.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
