@@ -10,6 +10,7 @@
 
 #include <xcb/xcb.h>
 
+#include <bit>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -48,16 +49,6 @@ long vmHwmKib(pid_t pid)
     return -1;
 }
 
-int shiftOf(uint32_t mask)
-{
-    int shift = 0;
-    while (mask != 0 && (mask & 1U) == 0) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
-
 const xcb_visualtype_t *findVisual(const xcb_screen_t *screen, xcb_visualid_t id)
 {
     for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
@@ -87,9 +78,9 @@ long windowPixel(xcb_connection_t *conn, const xcb_visualtype_t *visual, xcb_win
             v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
         else
             v = uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24;
-        const long r = (v & visual->red_mask) >> shiftOf(visual->red_mask);
-        const long g = (v & visual->green_mask) >> shiftOf(visual->green_mask);
-        const long b = (v & visual->blue_mask) >> shiftOf(visual->blue_mask);
+        const long r = (v & visual->red_mask) >> std::countr_zero(visual->red_mask);
+        const long g = (v & visual->green_mask) >> std::countr_zero(visual->green_mask);
+        const long b = (v & visual->blue_mask) >> std::countr_zero(visual->blue_mask);
         result = r << 16 | g << 8 | b;
     }
     std::free(reply);

@@ -19,6 +19,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -48,16 +49,6 @@ bool parseInt(const char *text, long &out)
     char *end = nullptr;
     out = std::strtol(text, &end, 0);
     return end != text && *end == '\0';
-}
-
-int shiftOf(uint32_t mask)
-{
-    int shift = 0;
-    while (mask != 0 && (mask & 1U) == 0) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
 }
 
 class Display
@@ -143,8 +134,8 @@ QImage grabRoot(const Display &display, int x, int y, int w, int h)
 
     const bool lsbFirst
         = xcb_get_setup(display.conn())->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
-    const int rs = shiftOf(visual->red_mask), gs = shiftOf(visual->green_mask),
-              bs = shiftOf(visual->blue_mask);
+    const int rs = std::countr_zero(visual->red_mask), gs = std::countr_zero(visual->green_mask),
+              bs = std::countr_zero(visual->blue_mask);
     QImage image(w, h, QImage::Format_RGB32);
     for (int row = 0; row < h; ++row) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
@@ -192,8 +183,8 @@ int coordRoot(const Display &display)
         return 1;
     }
     const int w = screen->width_in_pixels, h = screen->height_in_pixels;
-    const int rs = shiftOf(visual->red_mask), gs = shiftOf(visual->green_mask),
-              bs = shiftOf(visual->blue_mask);
+    const int rs = std::countr_zero(visual->red_mask), gs = std::countr_zero(visual->green_mask),
+              bs = std::countr_zero(visual->blue_mask);
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
     xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, uint16_t(w), uint16_t(h));
     const xcb_gcontext_t gc = xcb_generate_id(c);
