@@ -16,6 +16,10 @@ namespace Portal {
 // portal's own fresh shot; whatever else it names is left as it is.
 DesktopShot screenshot(int callTimeoutMs);
 
+// The picture in the bytes of an image file (the portals give PNGs): as Qt reads it, an 8-bit
+// RGB PNG as RGB32 and an RGBA one as ARGB32, only sooner; null when they hold none.
+QImage decodePicture(const QByteArray &file);
+
 // The portal's picture is in the compositor's output pixels; an X client's root window may be
 // smaller (an output scale above 1). Gives one pixel for each root pixel, for showing such a
 // picture on the root: the picture's pixel at the same place, scaled, taken as it is and never
