@@ -438,8 +438,10 @@ QImage readAnswer(const QUrl &url, const struct timespec &since)
         ::close(fd);
         return {};
     }
-    // Read whole, at most what a picture of the largest size could take uncompressed.
-    const QByteArray bytes = file.read(MaxPictureBytes);
+    // Read whole; a file larger than the largest picture uncompressed holds none of ours.
+    if (status.st_size > MaxPictureBytes)
+        return {};
+    const QByteArray bytes = file.readAll();
     file.close();
     QImage image = Portal::decodePicture(bytes);
     if (image.isNull())
