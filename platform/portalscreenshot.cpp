@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QObject>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 #include <QWidget>
@@ -40,6 +41,8 @@ const QString RequestInterface = QStringLiteral("org.freedesktop.portal.Request"
 // Response codes of a portal request: 0 success, 1 cancelled by the user, 2 other failure.
 constexpr uint ResponseSuccess = 0;
 constexpr uint ResponseCancelled = 1;
+// How long a wait goes on before the pointer shows it.
+constexpr int WaitCursorDelayMs = 400;
 
 // Receives the one Response signal of a request and ends the wait for it.
 class ResponseReceiver : public QObject
@@ -68,22 +71,31 @@ public Q_SLOTS:
     }
 };
 
-// While the desktop is asked: the pointer shows the wait, the program's windows paint but take
-// no input (no second command starts meanwhile), Escape cancels the wait, and a window that
-// is closed (its close box, a logout) closes as always and cancels it too.
+// While the desktop is asked: the program's windows paint but take no input (no second
+// command starts meanwhile), Escape cancels the wait, and a window that is closed (its close
+// box, a logout) closes as always and cancels it too. A wait longer than a moment (a question
+// to the user, a slow desktop) shows the wait cursor; a plain screenshot, answered well within
+// that moment, changes no pointer, since a new pointer makes the compositor draw the screen
+// again while it takes the picture.
 class WaitingForDesktop : public QObject
 {
 public:
     explicit WaitingForDesktop(ResponseReceiver *receiver)
         : m_receiver(receiver)
     {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        m_cursorDelay.setSingleShot(true);
+        m_cursorDelay.callOnTimeout(this, [this] {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            m_cursorShown = true;
+        });
+        m_cursorDelay.start(WaitCursorDelayMs);
         QCoreApplication::instance()->installEventFilter(this);
     }
     ~WaitingForDesktop() override
     {
         QCoreApplication::instance()->removeEventFilter(this);
-        QGuiApplication::restoreOverrideCursor();
+        if (m_cursorShown)
+            QGuiApplication::restoreOverrideCursor();
     }
 
 protected:
@@ -131,6 +143,8 @@ private:
     }
 
     ResponseReceiver *m_receiver;
+    QTimer m_cursorDelay;
+    bool m_cursorShown = false;
 };
 
 // The request's object path as the portal will make it, so that its Response can be
