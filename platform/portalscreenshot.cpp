@@ -27,6 +27,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 #if defined(__SSE2__) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
 #include <emmintrin.h>
@@ -231,8 +232,15 @@ void removeIfFresh(const QByteArray &native, const struct stat &read, const stru
 // (another depth or colour type, a palette, transparency by a key colour, interlacing) is
 // left to Qt, and so is a file this decoder cannot make sense of, so that Qt says the last word.
 
-// The largest picture decoded here, as for KWin's raw pixels: eight outputs of 8K.
+// The largest picture decoded here, as for KWin's raw pixels: eight outputs of 8K; and no
+// larger than Qt itself would read.
 constexpr qint64 MaxPictureBytes = qint64(1) << 31;
+
+qint64 largestPicture()
+{
+    const qint64 qtLimit = qint64(QImageReader::allocationLimit()) << 20;
+    return qtLimit > 0 ? qMin(qtLimit, MaxPictureBytes) : MaxPictureBytes;
+}
 
 enum PngFilter : uchar { FilterNone, FilterSub, FilterUp, FilterAverage, FilterPaeth };
 
@@ -400,11 +408,13 @@ QImage decodeQuickly(const QByteArray &file)
         at += 12 + qsizetype(length);
     }
     const qint64 lineBytes = qint64(width) * channels + 1;
-    if (!ended || stream.isEmpty() || qint64(width) * height * 4 > MaxPictureBytes)
+    if (!ended || stream.isEmpty() || qint64(width) * height * 4 > largestPicture())
         return {};
     // Three bytes more: the filters read a pixel's bytes four at a time.
     const qint64 rawBytes = lineBytes * height;
-    const auto raw = std::make_unique_for_overwrite<uchar[]>(size_t(rawBytes + 3));
+    const std::unique_ptr<uchar[]> raw(new (std::nothrow) uchar[size_t(rawBytes + 3)]);
+    if (!raw)
+        return {};
     std::memset(raw.get() + rawBytes, 0, 3);
     {
         const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor *)>
@@ -453,7 +463,7 @@ QImage readAnswer(const QUrl &url, const struct timespec &since)
         return {};
     }
     // Read whole; a file larger than the largest picture uncompressed holds none of ours.
-    if (status.st_size > MaxPictureBytes)
+    if (status.st_size > largestPicture())
         return {};
     const QByteArray bytes = file.readAll();
     file.close();

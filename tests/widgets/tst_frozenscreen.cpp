@@ -301,6 +301,10 @@ void TestFrozenScreen::decodePicture_data()
     QByteArray tall = rgb;
     qToBigEndian(quint32(24), tall.data() + 20);
     QTest::newRow("fewer lines than the header says") << tall << false;
+    QByteArray huge = rgb;
+    qToBigEndian(quint32(32000), huge.data() + 16);
+    qToBigEndian(quint32(32000), huge.data() + 20);
+    QTest::newRow("larger than Qt would read") << huge << false;
     QTest::newRow("not a picture") << QByteArray("\x89PNG\r\n\x1a\n plain text") << false;
     QTest::newRow("empty") << QByteArray() << false;
 }
