@@ -1,5 +1,6 @@
 #include "platform/portalscreenshot_p.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -11,14 +12,27 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QObject>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 #include <QWidget>
+#include <QtEndian>
+
+#include <libdeflate.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#if defined(__SSE2__) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+#include <emmintrin.h>
+#define DAPPLEWICK_PNG_SSE2 1
+#endif
 
 namespace {
 
@@ -28,6 +42,8 @@ const QString RequestInterface = QStringLiteral("org.freedesktop.portal.Request"
 // Response codes of a portal request: 0 success, 1 cancelled by the user, 2 other failure.
 constexpr uint ResponseSuccess = 0;
 constexpr uint ResponseCancelled = 1;
+// How long a wait goes on before the pointer shows it.
+constexpr int WaitCursorDelayMs = 400;
 
 // Receives the one Response signal of a request and ends the wait for it.
 class ResponseReceiver : public QObject
@@ -56,22 +72,31 @@ public Q_SLOTS:
     }
 };
 
-// While the desktop is asked: the pointer shows the wait, the program's windows paint but take
-// no input (no second command starts meanwhile), Escape cancels the wait, and a window that
-// is closed (its close box, a logout) closes as always and cancels it too.
+// While the desktop is asked: the program's windows paint but take no input (no second
+// command starts meanwhile), Escape cancels the wait, and a window that is closed (its close
+// box, a logout) closes as always and cancels it too. A wait longer than a moment (a question
+// to the user, a slow desktop) shows the wait cursor; a plain screenshot, answered well within
+// that moment, changes no pointer, since a new pointer makes the compositor draw the screen
+// again while it takes the picture.
 class WaitingForDesktop : public QObject
 {
 public:
     explicit WaitingForDesktop(ResponseReceiver *receiver)
         : m_receiver(receiver)
     {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        m_cursorDelay.setSingleShot(true);
+        m_cursorDelay.callOnTimeout(this, [this] {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            m_cursorShown = true;
+        });
+        m_cursorDelay.start(WaitCursorDelayMs);
         QCoreApplication::instance()->installEventFilter(this);
     }
     ~WaitingForDesktop() override
     {
         QCoreApplication::instance()->removeEventFilter(this);
-        QGuiApplication::restoreOverrideCursor();
+        if (m_cursorShown)
+            QGuiApplication::restoreOverrideCursor();
     }
 
 protected:
@@ -119,6 +144,8 @@ private:
     }
 
     ResponseReceiver *m_receiver;
+    QTimer m_cursorDelay;
+    bool m_cursorShown = false;
 };
 
 // The request's object path as the portal will make it, so that its Response can be
@@ -197,6 +224,225 @@ void removeIfFresh(const QByteArray &native, const struct stat &read, const stru
     ::unlink(native.constData());
 }
 
+// --- The portal's PNG, decoded quickly ------------------------------------------------------
+// The portals hand over an 8-bit RGB or RGBA PNG of the whole screen. Decoded by Qt (zlib's
+// inflate, then libpng's filters, then a conversion) it takes most of the pick's time after
+// the answer; libdeflate inflates the whole stream at once several times faster, and the
+// filters are undone straight into the picture's own format. Anything else a PNG may be
+// (another depth or colour type, a palette, transparency by a key colour, interlacing) is
+// left to Qt, and so is a file this decoder cannot make sense of, so that Qt says the last word.
+
+// The largest picture decoded here, as for KWin's raw pixels: eight outputs of 8K; and no
+// larger than Qt itself would read.
+constexpr qint64 MaxPictureBytes = qint64(1) << 31;
+
+qint64 largestPicture()
+{
+    const qint64 qtLimit = qint64(QImageReader::allocationLimit()) << 20;
+    return qtLimit > 0 ? qMin(qtLimit, MaxPictureBytes) : MaxPictureBytes;
+}
+
+enum PngFilter : uchar { FilterNone, FilterSub, FilterUp, FilterAverage, FilterPaeth };
+
+#if DAPPLEWICK_PNG_SSE2
+// One pixel's four channels in 16-bit lanes, in the picture's byte order (blue, green, red,
+// alpha); a PNG pixel's bytes (red, green, blue, alpha) are put into that order.
+inline __m128i pictureLanes(const uchar *pixel)
+{
+    quint32 value;
+    std::memcpy(&value, pixel, 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(value)), _mm_setzero_si128());
+}
+
+inline __m128i fileLanes(const uchar *pixel)
+{
+    return _mm_shufflelo_epi16(pictureLanes(pixel), _MM_SHUFFLE(3, 0, 1, 2));
+}
+
+inline __m128i absolute(__m128i lanes)
+{
+    return _mm_max_epi16(lanes, _mm_sub_epi16(_mm_setzero_si128(), lanes));
+}
+
+// Undoes one row's filter: in, the row's filtered bytes of channels bytes a pixel (read four
+// at a time, so three bytes past the row must be readable); out, the picture's line; above,
+// the line above it, null for the first.
+template<int Channels, PngFilter Filter>
+void unfilterLine(const uchar *in, quint32 *out, const quint32 *above, int width)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set_epi16(0, 0, 0, 0, 0xFF, 0, 0, 0);
+    __m128i left = zero, upperLeft = zero;
+    for (int x = 0; x < width; ++x) {
+        const __m128i raw = fileLanes(in + qsizetype(x) * Channels);
+        const __m128i up = above ? pictureLanes(reinterpret_cast<const uchar *>(above + x)) : zero;
+        __m128i predicted = zero;
+        if constexpr (Filter == FilterSub) {
+            predicted = left;
+        } else if constexpr (Filter == FilterUp) {
+            predicted = up;
+        } else if constexpr (Filter == FilterAverage) {
+            predicted = _mm_srli_epi16(_mm_add_epi16(left, up), 1);
+        } else if constexpr (Filter == FilterPaeth) {
+            // The neighbour nearest to left + up - upper left: left first, then up.
+            const __m128i fromLeft = absolute(_mm_sub_epi16(up, upperLeft));
+            const __m128i fromUp = absolute(_mm_sub_epi16(left, upperLeft));
+            const __m128i fromCorner = absolute(
+                _mm_sub_epi16(_mm_add_epi16(left, up), _mm_add_epi16(upperLeft, upperLeft)));
+            const __m128i notLeft = _mm_or_si128(_mm_cmpgt_epi16(fromLeft, fromUp),
+                                                 _mm_cmpgt_epi16(fromLeft, fromCorner));
+            const __m128i notUp = _mm_cmpgt_epi16(fromUp, fromCorner);
+            const __m128i upOrCorner
+                = _mm_or_si128(_mm_and_si128(notUp, upperLeft), _mm_andnot_si128(notUp, up));
+            predicted
+                = _mm_or_si128(_mm_and_si128(notLeft, upOrCorner), _mm_andnot_si128(notLeft, left));
+        }
+        left = _mm_and_si128(_mm_add_epi16(raw, predicted), _mm_set1_epi16(0xFF));
+        if constexpr (Channels == 3)
+            left = _mm_or_si128(left, opaque);
+        out[x] = quint32(_mm_cvtsi128_si32(_mm_packus_epi16(left, zero)));
+        upperLeft = up;
+    }
+}
+#else
+inline int paeth(int left, int up, int upperLeft)
+{
+    const int fromLeft = qAbs(up - upperLeft), fromUp = qAbs(left - upperLeft),
+              fromCorner = qAbs(left + up - 2 * upperLeft);
+    if (fromLeft <= fromUp && fromLeft <= fromCorner)
+        return left;
+    return fromUp <= fromCorner ? up : upperLeft;
+}
+
+template<int Channels, PngFilter Filter>
+void unfilterLine(const uchar *in, quint32 *out, const quint32 *above, int width)
+{
+    int left[4] = {}, upperLeft[4] = {};
+    for (int x = 0; x < width; ++x) {
+        const QRgb over = above ? above[x] : 0u;
+        const int up[4] = {qRed(over), qGreen(over), qBlue(over), qAlpha(over)};
+        int value[4] = {0, 0, 0, 0xFF};
+        for (int c = 0; c < Channels; ++c) {
+            int predicted = 0;
+            if constexpr (Filter == FilterSub)
+                predicted = left[c];
+            else if constexpr (Filter == FilterUp)
+                predicted = up[c];
+            else if constexpr (Filter == FilterAverage)
+                predicted = (left[c] + up[c]) >> 1;
+            else if constexpr (Filter == FilterPaeth)
+                predicted = paeth(left[c], up[c], upperLeft[c]);
+            value[c] = (in[qsizetype(x) * Channels + c] + predicted) & 0xFF;
+        }
+        out[x] = qRgba(value[0], value[1], value[2], value[3]);
+        for (int c = 0; c < 4; ++c) {
+            left[c] = value[c];
+            upperLeft[c] = up[c];
+        }
+    }
+}
+#endif
+
+template<int Channels>
+bool unfilterLine(uchar filter, const uchar *in, quint32 *out, const quint32 *above, int width)
+{
+    switch (filter) {
+    case FilterNone:
+        unfilterLine<Channels, FilterNone>(in, out, above, width);
+        return true;
+    case FilterSub:
+        unfilterLine<Channels, FilterSub>(in, out, above, width);
+        return true;
+    case FilterUp:
+        unfilterLine<Channels, FilterUp>(in, out, above, width);
+        return true;
+    case FilterAverage:
+        unfilterLine<Channels, FilterAverage>(in, out, above, width);
+        return true;
+    case FilterPaeth:
+        unfilterLine<Channels, FilterPaeth>(in, out, above, width);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// An 8-bit RGB or RGBA PNG without interlacing, palette or key colour as RGB32 or ARGB32;
+// null for anything else or anything amiss.
+QImage decodeQuickly(const QByteArray &file)
+{
+    static constexpr char Signature[] = "\x89PNG\r\n\x1a\n";
+    const auto *bytes = reinterpret_cast<const uchar *>(file.constData());
+    const qsizetype size = file.size();
+    if (size < 8 || std::memcmp(bytes, Signature, 8) != 0)
+        return {};
+    int width = 0, height = 0, channels = 0;
+    QByteArray stream;
+    bool ended = false;
+    for (qsizetype at = 8; at + 12 <= size && !ended;) {
+        const quint32 length = qFromBigEndian<quint32>(bytes + at);
+        if (length > quint64(size - at - 12))
+            return {};
+        const QByteArrayView type(bytes + at + 4, 4);
+        const uchar *data = bytes + at + 8;
+        if (at == 8) {
+            // The header first, always.
+            if (type != "IHDR" || length != 13)
+                return {};
+            const quint32 w = qFromBigEndian<quint32>(data), h = qFromBigEndian<quint32>(data + 4);
+            // Depth 8; colour type 2 (RGB) or 6 (RGBA); the only compression and filter method;
+            // not interlaced.
+            channels = data[9] == 2 ? 3 : data[9] == 6 ? 4 : 0;
+            if (data[8] != 8 || !channels || data[10] != 0 || data[11] != 0 || data[12] != 0
+                || w == 0 || h == 0 || w > 0x7FFF || h > 0x7FFF)
+                return {};
+            width = int(w);
+            height = int(h);
+        } else if (type == "IDAT") {
+            stream.append(reinterpret_cast<const char *>(data), length);
+        } else if (type == "IEND") {
+            ended = true;
+        } else if (type == "PLTE" || type == "tRNS") {
+            return {};
+        }
+        at += 12 + qsizetype(length);
+    }
+    const qint64 lineBytes = qint64(width) * channels + 1;
+    if (!ended || stream.isEmpty() || qint64(width) * height * 4 > largestPicture())
+        return {};
+    // Three bytes more: the filters read a pixel's bytes four at a time.
+    const qint64 rawBytes = lineBytes * height;
+    const std::unique_ptr<uchar[]> raw(new (std::nothrow) uchar[size_t(rawBytes + 3)]);
+    if (!raw)
+        return {};
+    std::memset(raw.get() + rawBytes, 0, 3);
+    {
+        const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor *)>
+            inflater(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+        size_t made = 0;
+        if (!inflater
+            || libdeflate_zlib_decompress(inflater.get(), stream.constData(), size_t(stream.size()),
+                                          raw.get(), size_t(rawBytes), &made)
+                != LIBDEFLATE_SUCCESS
+            || qint64(made) != rawBytes)
+            return {};
+    }
+    QImage picture(width, height, channels == 3 ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+    if (picture.isNull())
+        return {};
+    const quint32 *above = nullptr;
+    for (int y = 0; y < height; ++y) {
+        const uchar *line = raw.get() + lineBytes * y;
+        auto *out = reinterpret_cast<quint32 *>(picture.scanLine(y));
+        const bool known = channels == 3 ? unfilterLine<3>(line[0], line + 1, out, above, width)
+                                         : unfilterLine<4>(line[0], line + 1, out, above, width);
+        if (!known)
+            return {};
+        above = out;
+    }
+    return picture;
+}
+
 // The picture in the file the answer names. Only a regular file is read, opened so that the
 // open itself cannot wait (a FIFO would wait for a writer for ever) and never through a link;
 // a device, a FIFO, a link or a folder gives no picture.
@@ -216,9 +462,12 @@ QImage readAnswer(const QUrl &url, const struct timespec &since)
         ::close(fd);
         return {};
     }
-    QImageReader reader(&file);
-    QImage image = reader.read();
+    // Read whole; a file larger than the largest picture uncompressed holds none of ours.
+    if (status.st_size > largestPicture())
+        return {};
+    const QByteArray bytes = file.readAll();
     file.close();
+    QImage image = Portal::decodePicture(bytes);
     if (image.isNull())
         return image;
     removeIfFresh(native, status, since);
@@ -284,6 +533,18 @@ DesktopShot screenshot(int callTimeoutMs)
     QImage picture
         = readAnswer(QUrl(receiver.results.value(QStringLiteral("uri")).toString()), requestedAt);
     return {picture, picture.isNull() ? Failure::Unreadable : Failure::None};
+}
+
+QImage decodePicture(const QByteArray &file)
+{
+    QImage picture = decodeQuickly(file);
+    if (!picture.isNull())
+        return picture;
+    QBuffer buffer;
+    buffer.setData(file);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.read();
 }
 
 QImage fitToRoot(const QImage &picture, const QSize &rootSize)

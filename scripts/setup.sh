@@ -4,7 +4,7 @@
 set -euo pipefail
 
 dapplewick_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev
-    fonts-ipafont)
+    libdeflate-dev fonts-ipafont)
 # Qt's own texts (dialog buttons, the colour dialog) in the user's language.
 dapplewick_packages+=(qt6-translations-l10n)
 dapplewick_test_packages=(xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils clang
