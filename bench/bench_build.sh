@@ -33,3 +33,22 @@ bench_build()
     fi
     cmake --build "$BENCH_BUILD" -j2 --target "$@" >/dev/null
 }
+
+# bench_setup DEFAULT_RUNS TARGET... -- ARG...: the options of ARG (see bench_options) and the
+# Release build of TARGET..., leaving the runs in BENCH_RUNS and the build's path in BENCH_BUILD.
+bench_setup()
+{
+    local runs=$1 targets=()
+    shift
+    while (($#)) && [[ $1 != -- ]]; do
+        targets+=("$1")
+        shift
+    done
+    (($#)) && shift
+    bench_options "$runs" "$@"
+    bench_build "$BENCH_DIR" "${targets[@]}"
+}
+
+# bench_median / bench_p95 ARG...: of the numbers given (the 95th percentile by the nearest rank).
+bench_median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+bench_p95() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { r = int(0.95 * NR + 0.999999); print v[r < 1 ? 1 : r] }'; }

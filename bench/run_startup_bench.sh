@@ -14,10 +14,8 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=bench/bench_build.sh
 source "$repo/bench/bench_build.sh"
-bench_options 20 "$@"
-runs=$BENCH_RUNS
-bench_build "$BENCH_DIR" dapplewick minimal_window startup_probe e2e_pixel
-build=$BENCH_BUILD
+bench_setup 20 dapplewick minimal_window startup_probe e2e_pixel -- "$@"
+runs=$BENCH_RUNS build=$BENCH_BUILD
 
 set +eu
 # shellcheck source=tests/e2e/lib.sh
@@ -55,11 +53,9 @@ for ((i = 0; i < runs; i++)); do
     done
 done
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-aP=$(median "${appPaint[@]}") mP=$(median "${minPaint[@]}")
-aM=$(median "${appMap[@]}") mM=$(median "${minMap[@]}")
-aH=$(median "${appMem[@]}") mH=$(median "${minMem[@]}")
+aP=$(bench_median "${appPaint[@]}") mP=$(bench_median "${minPaint[@]}")
+aM=$(bench_median "${appMap[@]}") mM=$(bench_median "${minMap[@]}")
+aH=$(bench_median "${appMem[@]}") mH=$(bench_median "${minMem[@]}")
 awk -v runs="$runs" -v aP="$aP" -v mP="$mP" -v aM="$aM" -v mM="$mM" -v aH="$aH" -v mH="$mH" 'BEGIN {
     ratio = aP / mP; dmem = (aH - mH) / 1024
     printf "start-up under Xvfb + openbox, %d runs each, alternating, medians\n", runs

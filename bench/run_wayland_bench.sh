@@ -20,18 +20,13 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=bench/bench_build.sh
 source "$repo/bench/bench_build.sh"
-bench_options 9 "$@"
-runs=$BENCH_RUNS
-bench_build "$BENCH_DIR" dapplewick e2e_pixel e2e_wayland_probe e2e_wayland_rootshim
-build=$BENCH_BUILD
+bench_setup 9 dapplewick e2e_pixel e2e_wayland_probe e2e_wayland_rootshim -- "$@"
+runs=$BENCH_RUNS build=$BENCH_BUILD
 
 set +eu
 # shellcheck source=tests/e2e/wayland_lib.sh
 source "$repo/tests/e2e/wayland_lib.sh"
 
-# median / p95: of numbers, one a line (the 95th percentile by the nearest rank).
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-p95() { sort -n | awk '{ v[NR] = $1 } END { r = int(0.95 * NR + 0.999999); print v[r < 1 ? 1 : r] }'; }
 
 # Each measurement leaves its time in ms in MS; they run in this shell, so that a failure ends
 # the benchmark.
@@ -95,8 +90,8 @@ measure()
         shown+=("$MS")
     done
     e2e_close_app 10 || e2e_log "the program did not end on close"
-    awk -v d="$1" -v bm="$(printf '%s\n' "${bare[@]}" | median)" -v bp="$(printf '%s\n' "${bare[@]}" | p95)" \
-        -v sm="$(printf '%s\n' "${shown[@]}" | median)" -v sp="$(printf '%s\n' "${shown[@]}" | p95)" \
+    awk -v d="$1" -v bm="$(bench_median "${bare[@]}")" -v bp="$(bench_p95 "${bare[@]}")" \
+        -v sm="$(bench_median "${shown[@]}")" -v sp="$(bench_p95 "${shown[@]}")" \
         -v fb="$first_bare" -v fs="$first_capture" -v bl="${bare[*]}" -v sl="${shown[*]}" '
         BEGIN {
             printf "%-6s bare portal call    median %7.1f ms  p95 %7.1f ms   (runs: %s; uncounted first: %s)\n", d, bm, bp, bl, fb
