@@ -1,21 +1,13 @@
 #include "platform/profile.h"
 
-#include <QFile>
+#include "platform/profilefile.h"
+
 #include <QRandomGenerator>
 #include <QSet>
 #include <QString>
 #include <QStringDecoder>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <climits>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -271,40 +263,10 @@ std::optional<Line> findEntry(QByteArrayView data, QByteArrayView section, QByte
     return entry;
 }
 
-// The bytes of the regular file at native (a link followed); nullopt when it is missing, no
-// regular file or cannot be read. info receives the file's status.
-std::optional<QByteArray> readRegularFile(const QByteArray &native, struct stat *info = nullptr)
-{
-    struct stat status = {};
-    // A FIFO or a device is not even opened: that could wait for a writer or read forever.
-    if (::stat(native.constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    // Should one take the file's place after that look, the open does not wait for it and
-    // the second look turns it away.
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    if (info)
-        *info = status;
-    return data;
-}
-
 // The file's bytes; empty when it is missing or cannot be read.
 QByteArray readFile(QByteArrayView fileName)
 {
-    return readRegularFile(fileName.toByteArray()).value_or(QByteArray());
+    return ProfileFile::readRegularFile(fileName.toByteArray()).value_or(QByteArray());
 }
 
 qint32 copyCut(QByteArrayView text, char *buffer, qint32 size)
@@ -751,119 +713,6 @@ QByteArray Document::text() const
     return text;
 }
 
-// The folder part of a file name, "." for a bare name.
-QByteArray folderOf(QByteArrayView name)
-{
-    const qsizetype slash = name.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArray(".");
-    return slash == 0 ? QByteArray("/") : name.first(slash).toByteArray();
-}
-
-QByteArrayView baseNameOf(QByteArrayView name)
-{
-    return name.sliced(name.lastIndexOf('/') + 1);
-}
-
-bool sameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// True while name still names the file open as fd.
-bool stillNames(const QByteArray &name, int fd)
-{
-    struct stat named = {};
-    struct stat open = {};
-    return ::lstat(name.constData(), &named) == 0 && ::fstat(fd, &open) == 0
-        && sameFile(named, open);
-}
-
-bool writeAll(int fd, QByteArrayView bytes, off_t offset)
-{
-    while (!bytes.isEmpty()) {
-        const ssize_t written
-            = ::pwrite(fd, bytes.data(), static_cast<size_t>(bytes.size()), offset);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes = bytes.sliced(written);
-        offset += written;
-    }
-    return true;
-}
-
-// The folder's own entry made durable, so that a rename in it survives a crash.
-void syncFolder(const QByteArray &folder)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-constexpr QByteArrayView TemporaryMark(".dapplewick-save.");
-constexpr qsizetype TemporaryDigits = 16;
-
-bool isTemporaryNameOf(QByteArrayView name, QByteArrayView fileName)
-{
-    if (name.size() != fileName.size() + TemporaryMark.size() + TemporaryDigits
-        || !name.startsWith(fileName) || !name.sliced(fileName.size()).startsWith(TemporaryMark))
-        return false;
-    for (const char c : name.last(TemporaryDigits)) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    }
-    return true;
-}
-
-// A temporary file made beside target and held (flock) until closed, so that no clean-up
-// takes it for a leftover; -1 when none can be made. name receives its name.
-int makeHeldTemporary(const QByteArray &target, mode_t mode, QByteArray &name)
-{
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        name = temporaryName(target);
-        const int fd
-            = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return -1;
-        }
-        // A clean-up may have come between the open and the lock and removed the file; a
-        // file system without locks still gets its write.
-        const bool held = ::flock(fd, LOCK_EX) == 0 || errno == ENOLCK || errno == EOPNOTSUPP
-            || errno == EINVAL;
-        if (held && stillNames(name, fd))
-            return fd;
-        ::close(fd);
-    }
-    return -1;
-}
-
-// The classic routine fails on a read-only file; the owner's write permission stands for
-// that flag, also for root, who could write anyway.
-bool ownerMayWrite(const struct stat &status)
-{
-    return (status.st_mode & S_IWUSR) != 0;
-}
-
-// The replacement gets the old file's owner and group (only root can give them away) and
-// its mode.
-bool keepOwnerAndMode(int fd, const struct stat &old)
-{
-    struct stat now = {};
-    if (fd < 0 || ::fstat(fd, &now) != 0)
-        return false;
-    if (::geteuid() == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)
-        && ::fchown(fd, old.st_uid, old.st_gid) != 0)
-        return false;
-    // Last, as a change of owner may clear the set-id bits.
-    return ::fchmod(fd, old.st_mode & 07777) == 0;
-}
-
 } // namespace
 
 qint32 GetPrivateProfileStringA(QByteArrayView section, QByteArrayView key,
@@ -940,42 +789,12 @@ bool applyWrites(QByteArray &text, const QList<KeyWrite> &writes)
 
 QByteArray writeTarget(QByteArrayView fileName)
 {
-    QByteArray name = fileName.toByteArray();
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat status = {};
-        if (::lstat(name.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
-            break;
-        std::array<char, PATH_MAX> link {};
-        const ssize_t size = ::readlink(name.constData(), link.data(), link.size());
-        if (size <= 0 || static_cast<std::size_t>(size) >= link.size())
-            break;
-        const QByteArrayView named(link.data(), size);
-        // A relative link is relative to its own folder; the kernel resolves any "..".
-        name = named.front() == '/' ? named.toByteArray()
-                                    : folderOf(name) + '/' + named.toByteArray();
-    }
-    return name;
+    return ProfileFile::followLinks(fileName);
 }
 
 WriteMode writeMode(QByteArrayView fileName)
 {
-    const QByteArray target = writeTarget(fileName);
-    struct stat file = {};
-    const bool exists = ::stat(target.constData(), &file) == 0;
-    if (!exists && errno != ENOENT)
-        return WriteMode::Refused;
-    if (exists && (!S_ISREG(file.st_mode) || !ownerMayWrite(file)))
-        return WriteMode::Refused;
-    const QByteArray folderName = folderOf(target);
-    struct stat folder = {};
-    if (::stat(folderName.constData(), &folder) != 0 || !S_ISDIR(folder.st_mode))
-        return WriteMode::Refused;
-    if (ownerMayWrite(folder) && ::access(folderName.constData(), W_OK | X_OK) == 0)
-        return WriteMode::Replace;
-    // The classic routine writes the file itself, which needs no right to the folder.
-    if (exists && ::access(target.constData(), W_OK) == 0)
-        return WriteMode::InPlace;
-    return WriteMode::Refused;
+    return ProfileFile::writeMode(ProfileFile::followLinks(fileName));
 }
 
 bool writeStrings(const QList<KeyWrite> &writes, QByteArrayView fileName)
@@ -983,98 +802,42 @@ bool writeStrings(const QList<KeyWrite> &writes, QByteArrayView fileName)
     if (!std::all_of(writes.begin(), writes.end(), isValid))
         return false;
 
-    const QByteArray target = writeTarget(fileName);
-    const WriteMode mode = writeMode(target);
+    const QByteArray target = ProfileFile::followLinks(fileName);
+    const WriteMode mode = ProfileFile::writeMode(target);
     if (mode == WriteMode::Refused)
         return false;
-    struct stat old = {};
-    const bool exists = ::stat(target.constData(), &old) == 0;
+    std::optional<ProfileFile::FileStamp> old;
     QByteArray data;
-    if (exists) {
-        std::optional<QByteArray> read = readRegularFile(target, &old);
+    if (ProfileFile::nameInUse(target)) {
+        ProfileFile::FileStamp stamp;
+        std::optional<QByteArray> read = ProfileFile::readRegularFile(target, &stamp);
         // A file that is there but cannot be read must not be replaced by a stub.
-        if (!read || !ownerMayWrite(old))
+        if (!read || !stamp.ownerMayWrite)
             return false;
         data = std::move(*read);
+        old = stamp;
     }
     Document document(data, writes);
     for (const KeyWrite &write : writes)
         document.apply(write);
     if (!document.isChanged())
         return true;
-
-    if (mode == WriteMode::InPlace) {
-        // The same file, written from its start and cut to the new length: it is never
-        // empty on the way, and keeps its owner, group and mode as it is the same file.
-        const int fd = ::open(target.constData(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        struct stat now = {};
-        off_t size = 0;
-        bool written = ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && sameFile(now, old)
-            && document.write([&](QByteArrayView run) {
-                   const bool ok = writeAll(fd, run, size);
-                   size += static_cast<off_t>(run.size());
-                   return ok;
-               });
-        written = written && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
-        return ::close(fd) == 0 && written;
-    }
-
-    // Unreadable for others until it has the old file's mode; a new file gets the usual
-    // mode less the umask.
-    QByteArray temporary;
-    const int fd = makeHeldTemporary(target, exists ? 0600 : 0666, temporary);
-    if (fd < 0)
-        return false;
-    off_t size = 0;
-    const bool written = (!exists || keepOwnerAndMode(fd, old))
-        && document.write([&](QByteArrayView run) {
-               const bool ok = writeAll(fd, run, size);
-               size += static_cast<off_t>(run.size());
-               return ok;
-           })
-        && ::fsync(fd) == 0 && ::rename(temporary.constData(), target.constData()) == 0;
-    if (!written)
-        ::unlink(temporary.constData());
-    ::close(fd); // releases the hold only now: the name is gone or the file's own
-    if (written)
-        syncFolder(folderOf(target));
-    return written;
+    const QByteArray text = document.text();
+    if (mode == WriteMode::InPlace)
+        return old && ProfileFile::rewriteInPlace(target, *old, text);
+    return ProfileFile::replaceFile(target, old, text);
 }
 
 QByteArray temporaryName(QByteArrayView fileName)
 {
     const quint64 random = QRandomGenerator::system()->generate64();
-    return fileName.toByteArray() + TemporaryMark.toByteArray()
-        + QByteArray::number(random, 16).rightJustified(TemporaryDigits, '0');
+    return fileName.toByteArray() + ProfileFile::TemporaryMark.toByteArray()
+        + QByteArray::number(random, 16).rightJustified(ProfileFile::TemporaryDigits, '0');
 }
 
 void removeLeftoverTemporaries(QByteArrayView fileName)
 {
-    const QByteArray target = writeTarget(fileName);
-    const QByteArray folder = folderOf(target);
-    const QByteArrayView base = baseNameOf(target);
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArrayView name(entry->d_name);
-        if (!isTemporaryNameOf(name, base))
-            continue;
-        const QByteArray path = folder + '/' + name.toByteArray();
-        const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat status = {};
-        // Held by a live write, the lock fails; the check of the name, under the lock,
-        // keeps a file that took the name meanwhile.
-        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
-            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNames(path, fd))
-            ::unlink(path.constData());
-        ::close(fd);
-    }
-    ::closedir(dir);
+    ProfileFile::removeLeftoverTemporaries(ProfileFile::followLinks(fileName));
 }
 
 } // namespace Profile
