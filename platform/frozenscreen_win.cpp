@@ -2,6 +2,10 @@
 
 #include "platform/imagescreen.h"
 
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
 #include <windows.h>
 
 #include <cstring>
@@ -57,9 +61,22 @@ DesktopShot desktopPicture()
     return {std::move(picture), Failure::None};
 }
 
+// On another of Qt's platforms (offscreen, say) the program's windows are not on the Windows
+// desktop: the picture is that platform's screen.
+DesktopShot grabbedPicture()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QImage picture = screen ? screen->grabWindow(0).toImage() : QImage();
+    const bool none = picture.isNull();
+    return {std::move(picture),
+            none ? DesktopShot::Failure::Unsupported : DesktopShot::Failure::None};
+}
+
 } // namespace
 
 std::unique_ptr<FrozenScreen> FrozenScreen::create()
 {
+    if (QGuiApplication::platformName() != QLatin1String("windows"))
+        return ImageScreen::fromSource(grabbedPicture);
     return ImageScreen::fromSource(desktopPicture);
 }

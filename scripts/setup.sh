@@ -35,7 +35,8 @@ dapplewick_test_packages+=(xrestop)
 # Debian's fixes to Qt's source, and Wine (with a Japanese font, without which a Qt program
 # showing Japanese never opens its window under Wine) for its tests.
 dapplewick_windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix qt6-base-dev-tools
-    patch xz-utils wine64 wine fonts-ipafont)
+    patch xz-utils)
+dapplewick_windows_packages+=(wine64 wine fonts-ipafont)
 
 dapplewick_install_missing() {
     local wanted=("$@") missing=() pkg
