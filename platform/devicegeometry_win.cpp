@@ -1,5 +1,7 @@
 #include "platform/devicegeometry.h"
 
+#include "platform/windowsplatform_win.h"
+
 #include <QWidget>
 
 #include <windows.h>
@@ -8,7 +10,7 @@ namespace DeviceGeometry {
 
 QPoint origin(const QWidget *window)
 {
-    if (window->testAttribute(Qt::WA_WState_Created)) {
+    if (onWindowsPlatform() && window->testAttribute(Qt::WA_WState_Created)) {
         POINT corner {0, 0};
         if (ClientToScreen(reinterpret_cast<HWND>(window->winId()), &corner))
             return QPoint(corner.x, corner.y);

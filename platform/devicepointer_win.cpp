@@ -1,5 +1,7 @@
 #include "platform/devicepointer.h"
 
+#include "platform/windowsplatform_win.h"
+
 #include <windows.h>
 
 #include <cmath>
@@ -11,7 +13,7 @@ QPoint position(const QPointF &logicalGlobal, qreal ratio)
     // Unscaled, the event's own position is the device pixel. Qt makes the process aware of
     // each monitor's scale, so the cursor's position is in the screen's own pixels.
     POINT cursor {};
-    if (ratio != 1.0 && GetCursorPos(&cursor))
+    if (ratio != 1.0 && onWindowsPlatform() && GetCursorPos(&cursor))
         return QPoint(cursor.x, cursor.y);
     // The small bias keeps a device position that went through a fractional scale
     // (n / 1.5 * 1.5) on its pixel.
@@ -21,7 +23,8 @@ QPoint position(const QPointF &logicalGlobal, qreal ratio)
 
 void moveTo(const QPoint &devicePosition)
 {
-    SetCursorPos(devicePosition.x(), devicePosition.y());
+    if (onWindowsPlatform())
+        SetCursorPos(devicePosition.x(), devicePosition.y());
 }
 
 } // namespace DevicePointer

@@ -1,5 +1,7 @@
 #include "platform/framemargins.h"
 
+#include "platform/windowsplatform_win.h"
+
 #include <QWidget>
 
 #include <windows.h>
@@ -8,7 +10,7 @@ namespace FrameMargins {
 
 QMargins expected(QWidget *window)
 {
-    if (!window)
+    if (!window || !onWindowsPlatform())
         return {};
     // The native window exists from here on, hidden, with the styles of its frame set.
     const auto handle = reinterpret_cast<HWND>(window->winId());

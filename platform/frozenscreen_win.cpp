@@ -1,6 +1,7 @@
 #include "platform/frozenscreen.h"
 
 #include "platform/imagescreen.h"
+#include "platform/windowsplatform_win.h"
 
 #include <QGuiApplication>
 #include <QPixmap>
@@ -76,7 +77,7 @@ DesktopShot grabbedPicture()
 
 std::unique_ptr<FrozenScreen> FrozenScreen::create()
 {
-    if (QGuiApplication::platformName() != QLatin1String("windows"))
+    if (!onWindowsPlatform())
         return ImageScreen::fromSource(grabbedPicture);
     return ImageScreen::fromSource(desktopPicture);
 }

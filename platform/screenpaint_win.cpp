@@ -1,5 +1,7 @@
 #include "platform/screenpaint.h"
 
+#include "platform/windowsplatform_win.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QWidget>
@@ -15,7 +17,7 @@ void settle(QWidget *window, bool)
     for (int round = 0; round < 2; ++round) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (window && window->isVisible()) {
-            if (window->testAttribute(Qt::WA_WState_Created))
+            if (onWindowsPlatform() && window->testAttribute(Qt::WA_WState_Created))
                 UpdateWindow(reinterpret_cast<HWND>(window->winId()));
             window->repaint();
         }

@@ -1,5 +1,7 @@
 #include "platform/stacking.h"
 
+#include "platform/windowsplatform_win.h"
+
 #include <QWidget>
 
 #include <windows.h>
@@ -12,8 +14,8 @@ void setAboveOthers(QWidget *window, bool above)
         return;
     Qt::WindowFlags flags = window->windowFlags();
     flags.setFlag(Qt::WindowStaysOnTopHint, above);
-    if (!window->testAttribute(Qt::WA_WState_Created)) {
-        // Qt creates the window with the layer asked for.
+    if (!onWindowsPlatform() || !window->testAttribute(Qt::WA_WState_Created)) {
+        // Qt creates the window with the layer asked for (and elsewhere keeps it itself).
         window->setWindowFlags(flags);
         return;
     }

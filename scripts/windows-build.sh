@@ -28,7 +28,6 @@ step "packing"
 cmake --build "$build" --target dapplewick_windows_zip
 
 step "tests under Wine"
-# Tests known not to pass under Wine yet carry the label wine-open.
-ctest --test-dir "$build" --output-on-failure -LE wine-open -j "$(nproc)" "$@"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
 zips=("$build"/package/dapplewick-*-windows-x64.zip)
 echo "${zips[0]}"

@@ -34,6 +34,13 @@ for argument in "$@"; do
 done
 command_line+=" -o $(wine_path "$results"),txt"
 
+# Qt's offscreen platform on Windows finds fonts only in a folder it is given: the Japanese
+# font the build installs, which draws the Latin letters too.
+fonts=/usr/share/fonts/opentype/ipafont-gothic
+if [ -z "${QT_QPA_FONTDIR:-}" ] && [ -d "$fonts" ]; then
+    QT_QPA_FONTDIR=$(wine_path "$fonts")
+fi
+
 settings=""
 for name in QT_QPA_PLATFORM QT_FONT_DPI QT_SCALE_FACTOR QT_QPA_FONTDIR; do
     if [ -n "${!name:-}" ]; then

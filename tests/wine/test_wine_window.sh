@@ -16,7 +16,9 @@ source "$(dirname "$0")/wine_lib.sh"
 command -v wine >/dev/null || e2e_skip "Wine is not installed"
 package=$(cd "$(dirname "${1:-.}")" && pwd)
 e2e_init "$@"
-# The prefix outside the test's own home, made once for every test of the build.
+# A prefix of its own (made once, outside the test's home): one wineserver serves a prefix, and
+# the tests on offscreen, started without a display, must not be the ones that own it.
+export WINEPREFIX=$WINEPREFIX-x11
 wine_prefix_ready
 # A start under Wine takes seconds more than a native one.
 E2E_TIMEOUT=60
