@@ -70,14 +70,22 @@ origs=("$src_dir"/qt6-base_"$qt_version"*.orig.tar.*)
 if [ ${#origs[@]} -eq 0 ]; then
     apt_dir=$cache/apt
     mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/archives/partial"
-    system_sources=(/etc/apt/sources.list.d/*.sources)
-    [ ${#system_sources[@]} -gt 0 ] || fail "no deb822 file in /etc/apt/sources.list.d to take the mirrors from"
+    # The machine's own mirrors, as source entries: its deb822 files, or the lines of the
+    # classic sources.list.
     rm -f "$apt_dir"/sources.list.d/*
-    for file in "${system_sources[@]}"; do
+    for file in /etc/apt/sources.list.d/*.sources; do
         sed 's/^Types:.*/Types: deb-src/' "$file" >"$apt_dir/sources.list.d/$(basename "$file")"
     done
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$file" ] || continue
+        sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file" \
+            >"$apt_dir/sources.list.d/$(basename "$file")"
+    done
+    [ -n "$(cat "$apt_dir"/sources.list.d/* 2>/dev/null)" ] ||
+        fail "no apt source in /etc/apt to take the mirrors from"
     apt_options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-        -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir" -o Debug::NoLocking=1)
+        -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir" -o Debug::NoLocking=1
+        -o APT::Sandbox::User=root)
     apt-get "${apt_options[@]}" -qq update || fail "apt-get update of the source entries failed"
     (cd "$src_dir" && apt-get "${apt_options[@]}" source --download-only "qt6-base=$host_version") ||
         fail "could not download the source of qt6-base $host_version"
