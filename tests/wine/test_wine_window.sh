@@ -4,7 +4,7 @@
 # end-to-end tests read the Linux one: it maps with its caption and shows white at a first
 # start, follows its scroll bars, copies with Ctrl+C, picks a known pixel of the screen through
 # the frozen picture, keeps always-on-top as the window manager's layer, and leaves its settings
-# beside the executable in CR LF.
+# beside the executable in CR LF, at its exit and at the session's end.
 #
 #   test_wine_window.sh PACKAGE/dapplewick.exe E2E_PIXEL
 # shellcheck source=../e2e/lib.sh
@@ -87,4 +87,17 @@ e2e_expect test -s "$ini"
 e2e_expect_eq "10 0 255" "$(lt_ini_value "$ini" Color Red) $(lt_ini_value "$ini" Color Green) $(lt_ini_value "$ini" Color Blue)" "the colour the file keeps"
 lines=$(wc -l <"$ini")
 e2e_expect_eq "$lines" "$(grep -c $'\r$' "$ini")" "every line ends in CR LF"
+# The save's lock and temporary file are gone with it.
+e2e_expect_eq "Dapplewick.ini" "$(cd "$E2E_APPDIR" && ls -d Dapplewick.ini*)" "nothing else beside it"
+
+# Again from that file, and the session's end (Wine's end of session sends WM_QUERYENDSESSION
+# and WM_ENDSESSION to every window) saves as the exit command does, over the old file.
+e2e_launch_app
+e2e_expect_eq "$ROOT" "$(e2e_wait_area_pixel "${BG_LEFT[@]}" "$ROOT" 10)" "the colour kept"
+e2e_click_area "${RED_RIGHT[@]}"
+e2e_expect_eq "11 0 255" "$(e2e_wait_area_pixel "${BG_LEFT[@]}" "11 0 255" 5)" "red one step up"
+e2e__x wineboot -e || e2e_log "wineboot -e: status $?"
+e2e_wait_app_exit 30 "the session's end" || true
+e2e_expect_eq "11 0 255" "$(lt_ini_value "$ini" Color Red) $(lt_ini_value "$ini" Color Green) $(lt_ini_value "$ini" Color Blue)" "the colour saved at the session's end"
+e2e_expect_eq "$(wc -l <"$ini")" "$(grep -c $'\r$' "$ini")" "CR LF after the session's end"
 e2e_done
