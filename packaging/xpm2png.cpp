@@ -1,7 +1,8 @@
 // Build-time helper: turns one of the program's XPM pictures into the PNG that the desktop's
 // icon theme wants, and refuses a picture whose size is not the one its folder promises. With
 // a whole SCALE it writes the picture that many times enlarged, each pixel a square block, for
-// the theme's folders of screens with that scale (16x16@2 and so on).
+// the theme's folders of screens with that scale (16x16@2 and so on). An OUTPUT ending in .ico
+// is a Windows icon instead, for the Windows executable's resources.
 //
 //   xpm2png INPUT.xpm OUTPUT.png SIZE [SCALE]
 
@@ -41,7 +42,9 @@ int main(int argc, char *argv[])
     const QImage scaled
         = image.convertToFormat(QImage::Format_ARGB32)
               .scaled(size * scale, size * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    if (!scaled.save(output, "PNG")) {
+    const char *format
+        = output.endsWith(QLatin1String(".ico"), Qt::CaseInsensitive) ? "ICO" : "PNG";
+    if (!scaled.save(output, format)) {
         std::fprintf(stderr, "xpm2png: cannot write %s\n", argv[2]);
         return 1;
     }

@@ -1,5 +1,6 @@
 #include "platform/frozenscreen.h"
 
+#include "platform/imagescreen_p.h"
 #include "platform/kwinscreenshot_p.h"
 #include "platform/portalscreenshot_p.h"
 #include "platform/screenpixmap_p.h"
@@ -22,142 +23,6 @@ namespace {
 
 // How long the portal may take to accept the call (it is started on demand by the bus).
 constexpr int PortalCallTimeoutMs = 10000;
-
-qreal primaryRatio()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->devicePixelRatio() : 1.0;
-}
-
-// Pictures are read a line of 32-bit pixels at a time; grabs and portal files are RGB32 already.
-QImage asRgb32(QImage picture)
-{
-    if (!picture.isNull() && picture.format() != QImage::Format_RGB32
-        && picture.format() != QImage::Format_ARGB32) {
-        const qreal ratio = picture.devicePixelRatio();
-        picture.convertTo(QImage::Format_RGB32);
-        picture.setDevicePixelRatio(ratio);
-    }
-    return picture;
-}
-
-// An area of device pixels with no pixel of the picture in it.
-QImage emptyArea(const QSize &size)
-{
-    QImage area(size, QImage::Format_ARGB32);
-    area.fill(Qt::transparent);
-    return area;
-}
-
-// A picture held in this process and painted by it: one given by the caller, one from the
-// screenshot portal, or one from Qt's grab.
-class ImageScreen final : public FrozenScreen, public QObject
-{
-public:
-    using Source = std::function<DesktopShot()>;
-
-    explicit ImageScreen(Source source)
-        : m_source(std::move(source))
-    {
-    }
-    explicit ImageScreen(QImage picture)
-        : m_image(asRgb32(std::move(picture)))
-    {
-    }
-    ~ImageScreen() override { release(); }
-
-    bool take() override
-    {
-        if (m_source) {
-            DesktopShot shot = m_source();
-            m_image = asRgb32(std::move(shot.picture));
-            m_failure = m_image.isNull() && shot.failure == Failure::None ? Failure::Unreadable
-                                                                          : shot.failure;
-        }
-        return !m_image.isNull();
-    }
-
-    QRect deviceRect() const override { return QRect(QPoint(0, 0), m_image.size()); }
-
-    qreal scale() const override
-    {
-        const qreal quotient = m_image.devicePixelRatio() / primaryRatio();
-        return m_image.isNull() || quotient <= 1.0 ? 1.0 : quotient;
-    }
-
-    std::optional<QRgb> pixel(const QPoint &devicePosition) const override
-    {
-        if (!m_image.valid(devicePosition))
-            return std::nullopt;
-        return m_image.pixel(devicePosition) | 0xFF000000u;
-    }
-
-    QImage pixels(const QRect &deviceArea) const override
-    {
-        QImage area = emptyArea(deviceArea.size());
-        const QRect inside = deviceArea & deviceRect();
-        for (int y = inside.top(); y <= inside.bottom(); ++y) {
-            const auto *from = reinterpret_cast<const QRgb *>(m_image.constScanLine(y));
-            auto *to = reinterpret_cast<QRgb *>(area.scanLine(y - deviceArea.top()));
-            for (int x = inside.left(); x <= inside.right(); ++x)
-                to[x - deviceArea.left()] = from[x] | 0xFF000000u;
-        }
-        return area;
-    }
-
-    bool showBehind(QWidget *overlay) override
-    {
-        // Every pixel is painted from the picture (or white around it): Qt need not clear.
-        overlay->setAttribute(Qt::WA_OpaquePaintEvent);
-        overlay->setAttribute(Qt::WA_NoSystemBackground);
-        overlay->installEventFilter(this);
-        m_overlay = overlay;
-        // Finer than the screen: one pixel of each block shown, the one a click there takes.
-        m_shown = m_image;
-        if (const qreal factor = scale(); factor != 1.0) {
-            const QSize screenSize(qRound(m_image.width() / factor),
-                                   qRound(m_image.height() / factor));
-            m_shown = Portal::fitToRoot(m_image, screenSize);
-            m_shown.setDevicePixelRatio(primaryRatio());
-        }
-        overlay->show();
-        return false;
-    }
-
-    void release() override
-    {
-        if (m_overlay)
-            m_overlay->removeEventFilter(this);
-        m_overlay = nullptr;
-        m_image = QImage();
-        m_shown = QImage();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched != m_overlay || event->type() != QEvent::Paint)
-            return false;
-        // The picture carries the screen's device pixel ratio, so drawn at the origin it
-        // covers the screen pixel for pixel. Only the region asked for is painted; the
-        // overlay's own paintEvent() draws over it next.
-        QPainter painter(m_overlay);
-        const QRegion region = static_cast<QPaintEvent *>(event)->region();
-        painter.setClipRegion(region);
-        painter.drawImage(QPointF(0, 0), m_shown);
-        const QRect pictureRect(QPoint(0, 0), m_shown.deviceIndependentSize().toSize());
-        for (const QRect &rect : region.subtracted(pictureRect))
-            painter.fillRect(rect, Qt::white);
-        return false;
-    }
-
-private:
-    Source m_source;
-    QImage m_image;
-    // What is painted: the picture, or at a scale above 1 one pixel of it per screen pixel.
-    QImage m_shown;
-    QPointer<QWidget> m_overlay;
-};
 
 // The root window copied into a pixmap on the X server: no pixel crosses the socket, the
 // server draws the overlay's background itself, and single pixels are read back on demand.
@@ -196,7 +61,8 @@ public:
     QImage pixels(const QRect &deviceArea) const override
     {
         // Before the copy the pixmap holds nothing of the screen.
-        return m_pixmap && m_copied ? m_pixmap->pixels(deviceArea) : emptyArea(deviceArea.size());
+        return m_pixmap && m_copied ? m_pixmap->pixels(deviceArea)
+                                    : ImageScreen::emptyArea(deviceArea.size());
     }
 
     bool showBehind(QWidget *overlay) override
@@ -254,7 +120,7 @@ DesktopShot desktopShot()
     // The picture is in the compositor's output pixels. An X root smaller than it (an output
     // scale above 1) has the outputs' logical size: the picture keeps its own pixels, and its
     // ratio says how many of them each root pixel stands for.
-    qreal ratio = primaryRatio();
+    qreal ratio = ImageScreen::primaryRatio();
     if (xcb_connection_t *connection = X11::connection()) {
         const int rootWidth = X11::rootScreen(connection)->width_in_pixels;
         if (rootWidth > 0 && shot.picture.width() > rootWidth)
@@ -304,18 +170,6 @@ Kind kindForThisDesktop()
 
 } // namespace
 
-FrozenScreen::~FrozenScreen() = default;
-
-std::optional<QRgb> FrozenScreen::pixelIn(const QImage &area, const QPoint &position)
-{
-    if (!area.valid(position))
-        return std::nullopt;
-    const QRgb rgb = area.pixel(position);
-    if (!qAlpha(rgb))
-        return std::nullopt;
-    return rgb | 0xFF000000u;
-}
-
 std::unique_ptr<FrozenScreen> FrozenScreen::create()
 {
     static const Kind kind = kindForThisDesktop();
@@ -323,14 +177,9 @@ std::unique_ptr<FrozenScreen> FrozenScreen::create()
     case Kind::ServerPixmap:
         return std::make_unique<ServerScreen>();
     case Kind::Portal:
-        return std::make_unique<ImageScreen>(ImageScreen::Source(desktopShot));
+        return ImageScreen::fromSource(desktopShot);
     case Kind::QtGrab:
         break;
     }
-    return std::make_unique<ImageScreen>(ImageScreen::Source(grabbedPicture));
-}
-
-std::unique_ptr<FrozenScreen> FrozenScreen::fromImage(QImage picture)
-{
-    return std::make_unique<ImageScreen>(std::move(picture));
+    return ImageScreen::fromSource(grabbedPicture);
 }

@@ -31,6 +31,12 @@ dapplewick_test_packages+=(kwin-wayland xdg-desktop-portal-kde plasma-workspace 
     qml-module-qtquick-controls2 qml-module-qtquick-layouts qtwayland5 gnome-shell xdg-desktop-portal-gnome)
 # The capture benchmark: the X resources that many picks leave behind.
 dapplewick_test_packages+=(xrestop)
+# The Windows build: MinGW-w64 with posix threads, Qt's host tools for the cross Qt, patch for
+# Debian's fixes to Qt's source, and Wine (with a Japanese font, without which a Qt program
+# showing Japanese never opens its window under Wine) for its tests.
+dapplewick_windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix qt6-base-dev-tools
+    patch xz-utils)
+dapplewick_windows_packages+=(wine64 wine fonts-ipafont)
 
 dapplewick_install_missing() {
     local wanted=("$@") missing=() pkg

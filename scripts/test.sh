@@ -2,7 +2,9 @@
 # Installs what is missing, then checks everything CI checks: the formatting of every C++ file
 # (clang-format), every shell script (shellcheck), a Release build and a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer (both with warnings as errors), and every test
-# through ctest on the sanitizer build. Arguments go to ctest (e.g. -L install, -R e2e_window).
+# through ctest on the sanitizer build; then the Windows version, cross-built and tested under
+# Wine (scripts/windows-build.sh; DAPPLEWICK_WINDOWS=0 leaves it out). Arguments go to ctest
+# (e.g. -L install, -R e2e_window) on the Linux build.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/scripts/setup.sh"
@@ -39,3 +41,8 @@ cmake --preset asan
 cmake --build --preset asan
 # The package test packs the Release build above rather than making one of its own.
 DAPPLEWICK_RELEASE_BUILD="$root/build-release" ctest --preset asan "$@"
+
+if [ "${DAPPLEWICK_WINDOWS:-1}" != 0 ]; then
+    echo "== Windows build and its tests under Wine"
+    "$root/scripts/windows-build.sh" "$root/build-windows"
+fi

@@ -5,7 +5,9 @@
 #include <QString>
 #include <QTest>
 
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 // Reads a whole file; empty when it cannot be read.
 inline QByteArray fileText(const QString &path)
@@ -60,8 +62,15 @@ class ReadOnlyFolder
 public:
     explicit ReadOnlyFolder(const QString &path)
         : m_path(path)
+#ifdef Q_OS_WIN
+        // Windows has no folder its owner cannot write to by a flag: such tests skip there.
+        , m_asRoot(false)
+    {
+        return;
+#else
         , m_asRoot(geteuid() == 0)
     {
+#endif
         if (m_asRoot)
             m_active
                 = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}) == 0;
@@ -82,7 +91,10 @@ public:
 
     // False when the folder could not be made unwritable (root on a file system without
     // the immutable flag); the caller skips.
-    bool isActive() const { return m_active; }
+    bool isActive() const
+    {
+        return m_active;
+    }
 
 private:
     QString m_path;

@@ -148,7 +148,12 @@ void TestClsIniFile::setStringCreatesFile()
     QCOMPARE(ini.mSetString(u"Top"_s, u"0"_s), clsIniFile::True);
     ini.setPSection(u"色"_s);
     QCOMPARE(ini.mSetString(u"名前"_s, u" 値"_s), -1);
-    QCOMPARE(fileText(path()), "[Window]\nTop=0\n[色]\n名前= 値\n"_ba);
+    // A new file has the system's line ending: CR LF on Windows.
+    QByteArray expected = "[Window]\nTop=0\n[色]\n名前= 値\n"_ba;
+#ifdef Q_OS_WIN
+    expected.replace("\n", "\r\n");
+#endif
+    QCOMPARE(fileText(path()), expected);
     QCOMPARE(ini.mGetString(u"名前"_s), u"値"_s);
 }
 

@@ -115,10 +115,16 @@ void TestShell::isOrdinaryFile()
         QVERIFY(QFile::link(other, path));
         break;
     case Setup::LinkToFolder:
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shell shortcut on Windows: a file of its own, no link");
+#endif
         QVERIFY(QDir().mkdir(other));
         QVERIFY(QFile::link(other, path));
         break;
     case Setup::BrokenLink:
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shell shortcut on Windows: a file of its own, no link");
+#endif
         QVERIFY(QFile::link(other, path));
         break;
     case Setup::Device:
@@ -158,7 +164,8 @@ void TestShell::readmePathJoin()
 {
     QFETCH(QString, folder);
     QFETCH(QString, path);
-    QCOMPARE(Shell::readmePath(folder), path);
+    // The program's folders come with the system's own separators.
+    QCOMPARE(Shell::readmePath(QDir::toNativeSeparators(folder)), QDir::toNativeSeparators(path));
 }
 
 void TestShell::readmePathInstalled_data()
@@ -192,7 +199,8 @@ void TestShell::readmePathInstalled()
     if (installed)
         touch(m_dir->filePath(QStringLiteral("share/doc/dapplewick/readme.txt")));
 
-    QCOMPARE(Shell::readmePath(bin), m_dir->filePath(expected));
+    QCOMPARE(Shell::readmePath(QDir::toNativeSeparators(bin)),
+             QDir::toNativeSeparators(m_dir->filePath(expected)));
 }
 
 void TestShell::openDocument_data()
@@ -200,7 +208,12 @@ void TestShell::openDocument_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("workingFolderExists");
     QTest::newRow("plain name") << "readme.txt" << true;
+#ifdef Q_OS_WIN
+    // No '?' in a Windows file name.
+    QTest::newRow("characters a URL treats specially") << "read me #1 %20&.txt" << true;
+#else
     QTest::newRow("characters a URL treats specially") << "read me #1 %20?.txt" << true;
+#endif
     QTest::newRow("Japanese name") << "説明書.txt" << true;
     QTest::newRow("working folder missing") << "readme.txt" << false;
 }

@@ -238,7 +238,8 @@ void TestFrmMain::endingSavesOnce()
     // Closed, and the settings written: all seventeen keys.
     QVERIFY(!m_window->isVisible());
     QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
+    // Text: the lines whatever their ending (CR LF on Windows).
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QList<QByteArray> lines = file.readAll().split('\n');
     QCOMPARE(std::count_if(lines.begin(), lines.end(),
                            [](const QByteArray &l) { return l.contains('='); }),

@@ -1,0 +1,21 @@
+#include "platform/devicegeometry.h"
+
+#include "platform/windows_p.h"
+
+#include <QWidget>
+
+#include <windows.h>
+
+namespace DeviceGeometry {
+
+QPoint origin(const QWidget *window)
+{
+    if (onWindowsPlatform() && window->testAttribute(Qt::WA_WState_Created)) {
+        POINT corner {0, 0};
+        if (ClientToScreen(reinterpret_cast<HWND>(window->winId()), &corner))
+            return QPoint(corner.x, corner.y);
+    }
+    return (QPointF(window->mapToGlobal(QPoint(0, 0))) * window->devicePixelRatioF()).toPoint();
+}
+
+} // namespace DeviceGeometry

@@ -1,0 +1,30 @@
+#include "platform/devicepointer.h"
+
+#include "platform/windows_p.h"
+
+#include <windows.h>
+
+#include <cmath>
+
+namespace DevicePointer {
+
+QPoint position(const QPointF &logicalGlobal, qreal ratio)
+{
+    // Unscaled, the event's own position is the device pixel. Qt makes the process aware of
+    // each monitor's scale, so the cursor's position is in the screen's own pixels.
+    POINT cursor {};
+    if (ratio != 1.0 && onWindowsPlatform() && GetCursorPos(&cursor))
+        return QPoint(cursor.x, cursor.y);
+    // The small bias keeps a device position that went through a fractional scale
+    // (n / 1.5 * 1.5) on its pixel.
+    return QPoint(int(std::floor(logicalGlobal.x() * ratio + 1e-6)),
+                  int(std::floor(logicalGlobal.y() * ratio + 1e-6)));
+}
+
+void moveTo(const QPoint &devicePosition)
+{
+    if (onWindowsPlatform())
+        SetCursorPos(devicePosition.x(), devicePosition.y());
+}
+
+} // namespace DevicePointer

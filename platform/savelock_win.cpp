@@ -1,0 +1,142 @@
+#include "platform/savelock.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <array>
+
+namespace {
+
+constexpr QByteArrayView Signature("Dapplewick save lock\n");
+// A lock file is a few lines; anything larger is not one.
+constexpr DWORD MaxLockSize = 4096;
+// How often a wait for a live holder looks again.
+constexpr unsigned long RetryMs = 20;
+
+std::wstring wideName(const QByteArray &name)
+{
+    return QFile::decodeName(name).toStdWString();
+}
+
+QByteArray hostName()
+{
+    std::array<wchar_t, MAX_COMPUTERNAME_LENGTH + 1> name {};
+    DWORD size = DWORD(name.size());
+    if (!GetComputerNameW(name.data(), &size))
+        return {};
+    return QString::fromWCharArray(name.data(), int(size)).toUtf8();
+}
+
+QByteArray lockText()
+{
+    return Signature.toByteArray() + "host=" + hostName()
+        + "\npid=" + QByteArray::number(quint64(GetCurrentProcessId())) + "\r\n";
+}
+
+// What stands under the lock's name when it cannot be made there.
+enum class Found {
+    Live, // open, and so held, by another process
+    Removed, // a lock of ours on this host that nobody holds: its holder is gone, and so is it
+    Gone, // nothing is there any more
+    Foreign, // anything else
+};
+
+Found inspect(const QByteArray &name)
+{
+    const std::wstring wide = wideName(name);
+    // The holder keeps its lock open without sharing: an open fails while it lives.
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // Access is denied too to a lock its holder has just closed, until it is gone.
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED)
+            return Found::Live;
+        return error == ERROR_FILE_NOT_FOUND ? Found::Gone : Found::Foreign;
+    }
+    Found found = Found::Foreign;
+    BY_HANDLE_FILE_INFORMATION status {};
+    std::array<char, MaxLockSize> text {};
+    DWORD size = 0;
+    if (GetFileInformationByHandle(file, &status)
+        && !(status.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+        && status.nFileSizeHigh == 0 && status.nFileSizeLow <= MaxLockSize) {
+        if (!ReadFile(file, text.data(), DWORD(text.size()), &size, nullptr))
+            size = 0;
+    }
+    const QByteArrayView content(text.data(), qsizetype(size));
+    const bool ours = content.startsWith(Signature)
+        && (content.contains("\nhost=" + hostName() + '\n')
+            || content.contains("\nhost=" + hostName() + "\r\n"));
+    CloseHandle(file);
+    if (ours)
+        found = DeleteFileW(wide.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND
+            ? Found::Removed
+            : Found::Foreign;
+    return found;
+}
+
+} // namespace
+
+QByteArray SaveLock::lockName(QByteArrayView fileName)
+{
+    return fileName.toByteArray() + ".lock";
+}
+
+SaveLock::SaveLock(QByteArrayView fileName, int waitMs)
+    : m_name(lockName(fileName))
+{
+    const std::wstring wide = wideName(m_name);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        // Made new, shared with nobody, and gone with its handle: a copy that dies leaves no
+        // lock behind, and no other process opens it while this one holds it.
+        HANDLE file
+            = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            const QByteArray text = lockText();
+            DWORD written = 0;
+            WriteFile(file, text.constData(), DWORD(text.size()), &written, nullptr);
+            m_fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR);
+            if (m_fd < 0) {
+                CloseHandle(file);
+                break;
+            }
+            m_state = State::Held;
+            break;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS
+            && error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
+            break; // no files can be made here: no lock
+        const Found found = inspect(m_name);
+        if (found == Found::Foreign) {
+            m_state = State::Foreign;
+            break;
+        }
+        if (found == Found::Gone && error == ERROR_ACCESS_DENIED)
+            break; // the folder takes no new file: no lock
+        if (found == Found::Removed || found == Found::Gone)
+            continue;
+        if (waited.elapsed() >= waitMs) {
+            m_state = State::Busy;
+            break;
+        }
+        QThread::msleep(RetryMs);
+    }
+}
+
+SaveLock::~SaveLock()
+{
+    // Closing the last handle removes the file (FILE_FLAG_DELETE_ON_CLOSE).
+    if (m_fd >= 0)
+        ::_close(m_fd);
+}
