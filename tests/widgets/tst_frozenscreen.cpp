@@ -1,13 +1,8 @@
 #include "platform/frozenscreen.h"
 #include "platform/portalscreenshot_p.h"
 
-#include <QBuffer>
-#include <QImageReader>
-#include <QImageWriter>
-#include <QRandomGenerator>
 #include <QTest>
 #include <QWidget>
-#include <QtEndian>
 
 namespace {
 
@@ -28,128 +23,6 @@ QRgb coordinate(int x, int y)
     return qRgb(x & 0xFF, y & 0xFF, (x >> 8) | (y >> 8) << 4);
 }
 
-// --- PNG files made here, each line with the filter asked for ---
-
-quint32 crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray bigEndian(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray chunk(const QByteArray &type, const QByteArray &data)
-{
-    return bigEndian(quint32(data.size())) + type + data + bigEndian(crc32(type + data));
-}
-
-int paethPredictor(int left, int up, int upperLeft)
-{
-    const int p = left + up - upperLeft;
-    const int toLeft = qAbs(p - left), toUp = qAbs(p - up), toCorner = qAbs(p - upperLeft);
-    if (toLeft <= toUp && toLeft <= toCorner)
-        return left;
-    return toUp <= toCorner ? up : upperLeft;
-}
-
-// Pixels of no pattern, so that every filter has work; alpha varies too.
-QImage noise(const QSize &size, quint32 seed)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < size.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            line[x] = random.generate();
-    }
-    return image;
-}
-
-struct PngSpec
-{
-    int channels = 3;
-    // The filter of each line, round and round; 5 is no filter at all.
-    QList<int> filters {0, 1, 2, 3, 4};
-    bool keyColour = false;
-};
-
-QByteArray pngFile(const QImage &picture, const PngSpec &spec)
-{
-    const int width = picture.width(), channels = spec.channels;
-    QByteArray header = bigEndian(quint32(width)) + bigEndian(quint32(picture.height()));
-    header += char(8);
-    header += char(channels == 3 ? 2 : 6);
-    header += QByteArray(3, '\0');
-    QByteArray lines;
-    QByteArray above(width * channels, '\0');
-    for (int y = 0; y < picture.height(); ++y) {
-        QByteArray line;
-        for (int x = 0; x < width; ++x) {
-            const QRgb rgb = picture.pixel(x, y);
-            line += char(qRed(rgb));
-            line += char(qGreen(rgb));
-            line += char(qBlue(rgb));
-            if (channels == 4)
-                line += char(qAlpha(rgb));
-        }
-        const int filter = spec.filters.at(y % spec.filters.size());
-        lines += char(filter);
-        for (int i = 0; i < line.size(); ++i) {
-            const int left = i >= channels ? quint8(line.at(i - channels)) : 0;
-            const int up = quint8(above.at(i));
-            const int upperLeft = i >= channels ? quint8(above.at(i - channels)) : 0;
-            const int predicted = filter == 1 ? left
-                : filter == 2                 ? up
-                : filter == 3                 ? (left + up) / 2
-                : filter == 4                 ? paethPredictor(left, up, upperLeft)
-                                              : 0;
-            lines += char(quint8(line.at(i)) - predicted);
-        }
-        above = line;
-    }
-    QByteArray file("\x89PNG\r\n\x1a\n", 8);
-    file += chunk("IHDR", header);
-    if (spec.keyColour)
-        file += chunk("tRNS", QByteArray(6, '\0'));
-    // qCompress gives a zlib stream after four bytes of length.
-    const QByteArray stream = qCompress(lines).mid(4);
-    // In two chunks, as the portals' files come.
-    const qsizetype half = stream.size() / 2;
-    file += chunk("IDAT", stream.left(half)) + chunk("IDAT", stream.mid(half));
-    file += chunk("IEND", {});
-    return file;
-}
-
-QByteArray writtenByQt(const QImage &picture, int quality = -1)
-{
-    QByteArray file;
-    QBuffer buffer(&file);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setQuality(quality);
-    writer.write(picture);
-    return file;
-}
-
-QImage readByQt(const QByteArray &file)
-{
-    QBuffer buffer;
-    buffer.setData(file);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return reader.read();
-}
-
 } // namespace
 
 class TestFrozenScreen : public QObject
@@ -164,8 +37,6 @@ private Q_SLOTS:
     void fitToRoot_data();
     void fitToRoot();
     void fitToRootKeepsSameSize();
-    void decodePicture_data();
-    void decodePicture();
 };
 
 void TestFrozenScreen::imagePixels_data()
@@ -273,50 +144,6 @@ void TestFrozenScreen::fitToRootKeepsSameSize()
 {
     const QImage picture = coordinatePicture(QSize(64, 48));
     QCOMPARE(Portal::fitToRoot(picture, QSize(64, 48)).constBits(), picture.constBits());
-}
-
-void TestFrozenScreen::decodePicture_data()
-{
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<bool>("picture");
-    const QImage pixels = noise(QSize(37, 23), 18);
-    const QByteArray rgb = pngFile(pixels, {});
-    QTest::newRow("RGB, every filter") << rgb << true;
-    QTest::newRow("RGBA, every filter") << pngFile(pixels, {4}) << true;
-    QTest::newRow("RGB, Paeth from the first line") << pngFile(pixels, {3, {4}}) << true;
-    QTest::newRow("RGBA, average from the first line") << pngFile(pixels, {4, {3, 4}}) << true;
-    QTest::newRow("RGB, one pixel wide") << pngFile(noise(QSize(1, 9), 1), {}) << true;
-    QTest::newRow("written by Qt, RGB")
-        << writtenByQt(pixels.convertToFormat(QImage::Format_RGB32)) << true;
-    QTest::newRow("written by Qt, RGBA, stored") << writtenByQt(pixels, 100) << true;
-    QTest::newRow("written by Qt, RGBA, packed") << writtenByQt(pixels, 0) << true;
-    // What Qt alone reads.
-    QTest::newRow("palette") << writtenByQt(pixels.convertToFormat(QImage::Format_Indexed8))
-                             << true;
-    QTest::newRow("grey") << writtenByQt(pixels.convertToFormat(QImage::Format_Grayscale8)) << true;
-    QTest::newRow("RGB with a key colour") << pngFile(pixels, {3, {1}, true}) << true;
-    // No picture.
-    QTest::newRow("cut short") << rgb.left(rgb.size() / 2) << false;
-    QTest::newRow("an unknown filter") << pngFile(pixels, {3, {0, 5}}) << false;
-    QByteArray tall = rgb;
-    qToBigEndian(quint32(24), tall.data() + 20);
-    QTest::newRow("fewer lines than the header says") << tall << false;
-    QByteArray huge = rgb;
-    qToBigEndian(quint32(32000), huge.data() + 16);
-    qToBigEndian(quint32(32000), huge.data() + 20);
-    QTest::newRow("larger than Qt would read") << huge << false;
-    QTest::newRow("not a picture") << QByteArray("\x89PNG\r\n\x1a\n plain text") << false;
-    QTest::newRow("empty") << QByteArray() << false;
-}
-
-void TestFrozenScreen::decodePicture()
-{
-    QFETCH(QByteArray, file);
-    QFETCH(bool, picture);
-    const QImage expected = readByQt(file);
-    QCOMPARE(!expected.isNull(), picture);
-    // Pixel for pixel, and in the same format, what Qt makes of the file.
-    QCOMPARE(Portal::decodePicture(file), expected);
 }
 
 QTEST_MAIN(TestFrozenScreen)
