@@ -85,6 +85,8 @@ public:
         : m_receiver(receiver)
     {
         m_cursorDelay.setSingleShot(true);
+        // A coarse timer may fire up to 5 % early, inside the moment.
+        m_cursorDelay.setTimerType(Qt::PreciseTimer);
         m_cursorDelay.callOnTimeout(this, [this] {
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
             m_cursorShown = true;

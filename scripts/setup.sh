@@ -29,6 +29,8 @@ dapplewick_test_packages+=(dbus-x11)
 # wayland plugin) and on GNOME Shell with its portal backend.
 dapplewick_test_packages+=(kwin-wayland xdg-desktop-portal-kde plasma-workspace qml-module-org-kde-kirigami2
     qml-module-qtquick-controls2 qml-module-qtquick-layouts qtwayland5 gnome-shell xdg-desktop-portal-gnome)
+# The end-to-end helper reads the pointer's shape through XFixes.
+dapplewick_test_packages+=(libxcb-xfixes0-dev)
 # The capture benchmark: the X resources that many picks leave behind.
 dapplewick_test_packages+=(xrestop)
 # The Windows build: MinGW-w64 with posix threads, Qt's host tools for the cross Qt, patch for

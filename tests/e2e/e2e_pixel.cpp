@@ -10,6 +10,13 @@
 //                                     writes a W x H coordinate picture (see coordColour), of
 //                                     the screen's part from (X, Y) on (0, 0 when not given)
 //   e2e_pixel coord-root              makes the coordinate picture the root's background
+//   e2e_pixel cursor                  prints "SERIAL HASH NAME" of the pointer's shape as the
+//                                     screen shows it now (XFixes): the server's serial of the
+//                                     cursor, a hash of its size, hot spot and pixels, and its
+//                                     name ("-" when it has none)
+//   e2e_pixel cursor-watch MS         prints "watching" once it listens, then "T SERIAL NAME"
+//                                     for each change of the shown cursor (T: CLOCK_MONOTONIC in
+//                                     ms), for MS milliseconds
 //
 // It talks to the display in $DISPLAY through xcb only, so it starts in a few milliseconds and
 // needs no window manager and no Qt platform plugin.
@@ -17,6 +24,7 @@
 #include <QImage>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <bit>
@@ -25,7 +33,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <poll.h>
 #include <string>
+#include <time.h>
 
 namespace {
 
@@ -40,7 +50,8 @@ int usage()
     std::fprintf(
         stderr,
         "usage: e2e_pixel pixel X Y | pixels X Y W H | grab X Y W H FILE.png | close WINDOW"
-        " | coord-png W H FILE.png [X Y] | coord-root | diff A.png B.png [X Y W H]\n");
+        " | coord-png W H FILE.png [X Y] | coord-root | diff A.png B.png [X Y W H] | cursor"
+        " | cursor-watch MS\n");
     return 2;
 }
 
@@ -236,6 +247,110 @@ int closeWindow(const Display &display, xcb_window_t window)
     return 0;
 }
 
+long long monotonicMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+std::string atomName(const Display &display, xcb_atom_t atom)
+{
+    if (atom == XCB_ATOM_NONE)
+        return "-";
+    XcbReply<xcb_get_atom_name_reply_t> reply(
+        xcb_get_atom_name_reply(display.conn(), xcb_get_atom_name(display.conn(), atom), nullptr));
+    if (!reply || xcb_get_atom_name_name_length(reply.get()) == 0)
+        return "-";
+    return std::string(xcb_get_atom_name_name(reply.get()),
+                       size_t(xcb_get_atom_name_name_length(reply.get())));
+}
+
+// XFixes must be asked for its version before any other of its requests.
+bool initXFixes(const Display &display)
+{
+    const xcb_query_extension_reply_t *ext = xcb_get_extension_data(display.conn(), &xcb_xfixes_id);
+    if (!ext || !ext->present) {
+        std::fprintf(stderr, "e2e_pixel: the X server has no XFixes\n");
+        return false;
+    }
+    XcbReply<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+        display.conn(), xcb_xfixes_query_version(display.conn(), 4, 0), nullptr));
+    if (!version || version->major_version < 2) {
+        std::fprintf(stderr, "e2e_pixel: XFixes 2 or later is needed for cursor names\n");
+        return false;
+    }
+    return true;
+}
+
+int printCursor(const Display &display)
+{
+    if (!initXFixes(display))
+        return 1;
+    xcb_connection_t *c = display.conn();
+    XcbReply<xcb_xfixes_get_cursor_image_and_name_reply_t> reply(
+        xcb_xfixes_get_cursor_image_and_name_reply(c, xcb_xfixes_get_cursor_image_and_name(c),
+                                                   nullptr));
+    if (!reply) {
+        std::fprintf(stderr, "e2e_pixel: GetCursorImageAndName failed\n");
+        return 1;
+    }
+    // FNV-1a over what makes the shape, so that two cursors of one look compare equal.
+    uint64_t hash = 0xcbf29ce484222325ULL;
+    const auto mix = [&hash](uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            hash ^= (v >> (8 * i)) & 0xFF;
+            hash *= 0x100000001b3ULL;
+        }
+    };
+    mix(reply->width);
+    mix(reply->height);
+    mix(reply->xhot);
+    mix(reply->yhot);
+    const uint32_t *pixels = xcb_xfixes_get_cursor_image_and_name_cursor_image(reply.get());
+    const int count = xcb_xfixes_get_cursor_image_and_name_cursor_image_length(reply.get());
+    for (int i = 0; i < count; ++i)
+        mix(pixels[i]);
+    const int nameLength = xcb_xfixes_get_cursor_image_and_name_name_length(reply.get());
+    const std::string name = nameLength > 0
+        ? std::string(xcb_xfixes_get_cursor_image_and_name_name(reply.get()), size_t(nameLength))
+        : std::string("-");
+    std::printf("%u %016llx %s\n", reply->cursor_serial, (unsigned long long)hash, name.c_str());
+    return 0;
+}
+
+int watchCursor(const Display &display, long ms)
+{
+    if (!initXFixes(display))
+        return 1;
+    xcb_connection_t *c = display.conn();
+    xcb_xfixes_select_cursor_input(c, display.screen()->root,
+                                   XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+    // A round trip: the server has taken the selection before "watching" is printed.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::printf("watching\n");
+    std::fflush(stdout);
+    const uint8_t notify
+        = xcb_get_extension_data(c, &xcb_xfixes_id)->first_event + XCB_XFIXES_CURSOR_NOTIFY;
+    const long long end = monotonicMs() + ms;
+    for (long long now = monotonicMs(); now < end; now = monotonicMs()) {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
+            if ((event->response_type & 0x7F) == notify) {
+                const auto *cursor = reinterpret_cast<xcb_xfixes_cursor_notify_event_t *>(event);
+                std::printf("%lld %u %s\n", monotonicMs(), cursor->cursor_serial,
+                            atomName(display, cursor->name).c_str());
+                std::fflush(stdout);
+            }
+            std::free(event);
+        }
+        if (xcb_connection_has_error(c))
+            return 1;
+        pollfd fd {xcb_get_file_descriptor(c), POLLIN, 0};
+        poll(&fd, 1, int(std::min(end - now, 100LL)));
+    }
+    return 0;
+}
+
 } // namespace
 
 // diff A B [X Y W H]: how many pixels of two pictures of one size differ, those in the
@@ -282,6 +397,8 @@ int main(int argc, char *argv[])
         : command == "close"               ? 1
         : command == "coord-png"           ? 2
         : command == "coord-root"          ? 0
+        : command == "cursor"              ? 0
+        : command == "cursor-watch"        ? 1
                                            : -1;
     if (numbers < 0 || argc < 2 + numbers)
         return usage();
@@ -316,6 +433,10 @@ int main(int argc, char *argv[])
         return closeWindow(display, xcb_window_t(v[0]));
     if (command == "coord-root")
         return coordRoot(display);
+    if (command == "cursor")
+        return printCursor(display);
+    if (command == "cursor-watch")
+        return v[0] > 0 ? watchCursor(display, v[0]) : usage();
 
     if (command == "pixel") {
         if (v[0] < 0 || v[1] < 0 || v[0] >= screenW || v[1] >= screenH) {

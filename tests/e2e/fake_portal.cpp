@@ -10,7 +10,9 @@
 //                         as a real portal does, then answers with its uri
 //         fresh+link PATH the same, and gives the picture a second name, PATH.also
 //         never           takes the call and never answers the request
-//       Prints "ready" once it owns the name, and "request N" for each call, N from 1.
+//       and "after MS " before any of the others sends that answer MS milliseconds late.
+//       Prints "ready" once it owns the name, and "request N T" for each call, N from 1 and T
+//       the time it came (CLOCK_MONOTONIC in ms, as e2e_pixel cursor-watch prints it).
 //       Exit 1 when the name cannot be had.
 
 #include <QCoreApplication>
@@ -20,10 +22,12 @@
 #include <QDBusObjectPath>
 #include <QFile>
 #include <QImage>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 
 #include <cstdio>
+#include <time.h>
 #include <unistd.h>
 #include <utility>
 
@@ -45,7 +49,10 @@ public Q_SLOTS:
     QDBusObjectPath Screenshot(const QString &parentWindow, const QVariantMap &options)
     {
         Q_UNUSED(parentWindow);
-        std::printf("request %d\n", ++m_requests);
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("request %d %lld\n", ++m_requests,
+                    (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000);
         std::fflush(stdout);
         QString sender = message().service().mid(1);
         sender.replace(QLatin1Char('.'), QLatin1Char('_'));
@@ -54,9 +61,13 @@ public Q_SLOTS:
             QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token));
 
         QFile file(m_answerFile);
-        const QString line = file.open(QIODevice::ReadOnly)
-            ? QString::fromUtf8(file.readLine()).trimmed()
-            : QString();
+        QString line = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine()).trimmed()
+                                                      : QString();
+        int delayMs = 0;
+        if (line.startsWith(QLatin1String("after "))) {
+            delayMs = line.section(QLatin1Char(' '), 1, 1).toInt();
+            line = line.section(QLatin1Char(' '), 2);
+        }
         const QString how = line.section(QLatin1Char(' '), 0, 0);
         const QString path = line.section(QLatin1Char(' '), 1);
         if (how == QLatin1String("never"))
@@ -69,15 +80,15 @@ public Q_SLOTS:
                 ::link(QFile::encodeName(path).constData(),
                        QFile::encodeName(path + QLatin1String(".also")).constData());
         }
-        // The answer goes out after the reply to the call, as the portal sends it.
+        // The answer goes out after the reply to the call, as the portal sends it (later still
+        // when the test asks for a slow desktop).
         QDBusMessage response = QDBusMessage::createSignal(
             handle.path(), QStringLiteral("org.freedesktop.portal.Request"),
             QStringLiteral("Response"));
         response << uint(0)
                  << QVariantMap {{QStringLiteral("uri"), QUrl::fromLocalFile(path).toString()}};
-        QMetaObject::invokeMethod(
-            this, [response] { QDBusConnection::sessionBus().send(response); },
-            Qt::QueuedConnection);
+        QTimer::singleShot(delayMs, this,
+                           [response] { QDBusConnection::sessionBus().send(response); });
         return handle;
     }
 

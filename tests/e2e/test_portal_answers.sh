@@ -10,6 +10,9 @@
 #     is a picture, but kept), a document, the settings file itself, a FIFO (which must not
 #     hang the program), a device node, a link to a picture. What is no picture, or no regular
 #     file, gives the box, and the program goes on.
+#   - The portal answers late: the pointer over the window shows the wait once the moment has
+#     passed and not before, and is as it was after Escape; an answer within the moment shows
+#     no wait cursor at all.
 #   - The portal never answers: SIGTERM ends the program, its settings saved; the X server's
 #     going away saves the settings as the program holds them, and the program ends.
 # shellcheck source=lib.sh
@@ -137,6 +140,75 @@ e2e_expect_eq "$PICTURES/Twice.png $PICTURES/Twice.png.also $PICTURES/link.png $
     "$(find "$PICTURES" -mindepth 1 | LC_ALL=C sort | paste -sd ' ')" \
     "nothing else in the pictures folder"
 e2e_expect kill -0 "$E2E_PID"
+
+# --- the pointer while the desktop is asked --------------------------------------------------
+# A wait longer than a moment (400 ms) shows the wait cursor over the program's window, not
+# sooner, and Escape brings the pointer back as it was; an answer within the moment shows no
+# wait cursor at all. The rest of the screen keeps the desktop's pointer (the program holds no
+# grab: the desktop may ask the user). Read from the X server (XFixes): the shown cursor, and
+# each change of it (every frame of an animated one) with its time, beside the time the portal
+# was asked.
+
+# cursor_shape: "HASH NAME" of the shown cursor; cursor_serial: the server's number of it.
+cursor_shape() { e2e__x "$E2E_PIXEL" cursor | cut -d' ' -f2-; }
+cursor_serial() { e2e__x "$E2E_PIXEL" cursor | cut -d' ' -f1; }
+shape_is() { [[ $(cursor_shape) == "$1" ]]; }
+serial_is() { [[ $(cursor_serial) == "$1" ]]; }
+serial_is_not() { [[ $(cursor_serial) != "$1" ]]; }
+# request_ms N: when the portal took its Nth call. changes_since MS: the cursor's changes from
+# then on, "T SERIAL NAME" each.
+request_ms() { awk -v n="$1" '$1 == "request" && $2 == n { print $3 }' "$PORTAL_LOG"; }
+CURSOR_LOG=$E2E_TMP/cursor.log
+changes_since() { awk -v t="$1" '$1 != "watching" && $1 >= t' "$CURSOR_LOG"; }
+
+read -r area_x area_y < <(e2e_area_origin)
+OVER_WINDOW=($((area_x + PIPETTE[0])) $((area_y + PIPETTE[1])))
+read -r root_w root_h < <(e2e_root_size)
+OVER_SCREEN=($((root_w - 10)) $((root_h - 10)))
+e2e_move "${OVER_SCREEN[@]}"
+SCREEN_SHAPE=$(cursor_shape) SCREEN_SERIAL=$(cursor_serial)
+e2e_move "${OVER_WINDOW[@]}"
+WINDOW_SHAPE=$(cursor_shape) WINDOW_SERIAL=$(cursor_serial)
+
+"$E2E_PIXEL" cursor-watch 100000 >"$CURSOR_LOG" 2>&1 &
+E2E_SPAWNED+=("$!")
+e2e_wait_for 10 grep -qx watching "$CURSOR_LOG" || e2e_fatal "cannot watch the cursor: $(cat "$CURSOR_LOG")"
+
+answer never
+asked=$(requests)
+e2e_click "${OVER_WINDOW[@]}"
+e2e_expect e2e_wait_for 10 requests_above "$asked"
+asked_at=$(request_ms $((asked + 1)))
+if e2e_expect e2e_wait_for 10 serial_is_not "$WINDOW_SERIAL"; then
+    read -r shown_at _ < <(changes_since "$asked_at")
+    e2e_log "the pointer changed $((shown_at - asked_at)) ms after the portal was asked"
+    e2e_expect test $((shown_at - asked_at)) -ge 400 # not before the moment has passed
+fi
+e2e_move "${OVER_SCREEN[@]}"
+e2e_wait_for 5 serial_is "$SCREEN_SERIAL" || true
+e2e_expect_eq "$SCREEN_SHAPE" "$(cursor_shape)" "the desktop's pointer over the screen in the wait"
+e2e_move "${OVER_WINDOW[@]}"
+e2e_expect e2e_wait_for 10 serial_is_not "$SCREEN_SERIAL"
+# The wait cursor's frames: what the window has shown since the request.
+WAIT_SERIALS=$(changes_since "$asked_at" | awk -v w="$WINDOW_SERIAL" -v s="$SCREEN_SERIAL" '
+    $2 != w && $2 != s { print $2 }' | sort -u | paste -sd ' ')
+e2e_expect test -n "$WAIT_SERIALS"
+e2e_key Escape
+# The same look, though not necessarily the same cursor: Qt may set its arrow where the window
+# had none of its own.
+e2e_expect e2e_wait_for 10 shape_is "$WINDOW_SHAPE"
+
+answer after 100 fresh "$PICTURES/Quick.png"
+asked=$(requests)
+e2e_click "${OVER_WINDOW[@]}"
+e2e_expect e2e_wait_for 10 requests_above "$asked"
+asked_at=$(request_ms $((asked + 1)))
+if e2e_expect e2e_wait_for 10 e2e_find_overlay; then
+    e2e_key Escape
+    e2e_expect e2e_wait_for 5 e2e_overlay_gone
+fi
+e2e_expect_eq "" "$(changes_since "$asked_at" | awk -v wait=" $WAIT_SERIALS " 'index(wait, " " $2 " ")')" \
+    "no wait cursor for an answer within the moment"
 
 # --- the portal never answers ----------------------------------------------------------------
 # A polite end (a logout's SIGTERM) still ends the program at once, saved; so does the X
