@@ -23,11 +23,11 @@ DAPPLEWICK_FUZZ_SCRATCH=$scratchDir/dapplewick-$name-$$.ini
 export DAPPLEWICK_FUZZ_SCRATCH
 trap 'rm -f "$DAPPLEWICK_FUZZ_SCRATCH"' EXIT
 
-# libpng complains on stderr about each broken file; the PNG target reports on stdout.
+# libpng complains on stderr about each broken file; the PNG targets report on stdout.
 quiet=
-if [ "$name" = fuzz_png ]; then
-    quiet=-close_fd_mask=2
-fi
+case $name in
+fuzz_png*) quiet=-close_fd_mask=2 ;;
+esac
 
 cd "$work"
 # shellcheck disable=SC2086 # $quiet is one flag or none
