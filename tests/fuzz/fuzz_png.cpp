@@ -161,8 +161,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // libpng's complaints about each broken file, through Qt's messages, would bury the report.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    // Qt's limit is the decoder's too: a lower one keeps the runs small and tries it often.
-    QImageReader::setAllocationLimit(32);
+    // Qt's limit is the decoder's too: a low one (1 MiB, a picture of 512 x 512) keeps the runs
+    // small and puts the limit within reach of a header's mutations.
+    QImageReader::setAllocationLimit(1);
     return 0;
 }
 
