@@ -380,13 +380,32 @@ QImage decodeQuickly(const QByteArray &file)
         return {};
     int width = 0, height = 0, channels = 0;
     QByteArray stream;
-    bool ended = false;
+    bool ended = false, inStream = false, afterStream = false;
     for (qsizetype at = 8; at + 12 <= size && !ended;) {
         const quint32 length = qFromBigEndian<quint32>(bytes + at);
-        if (length > quint64(size - at - 12))
+        if (length > 0x7FFFFFFFu || length > quint64(size - at - 12))
             return {};
         const QByteArrayView type(bytes + at + 4, 4);
         const uchar *data = bytes + at + 8;
+        // Whatever libpng refuses is Qt's to refuse: a broken checksum, a name not of four
+        // letters, a chunk needed to read the picture that this decoder does not know.
+        if (libdeflate_crc32(0, bytes + at + 4, size_t(length) + 4)
+            != qFromBigEndian<quint32>(data + length))
+            return {};
+        for (const char letter : type) {
+            if ((letter | 0x20) < 'a' || (letter | 0x20) > 'z')
+                return {};
+        }
+        const bool critical = (type[0] & 0x20) == 0;
+        if (critical && type != "IHDR" && type != "IDAT" && type != "IEND")
+            return {};
+        // One header, first; the picture's data in chunks one after another.
+        if ((at == 8) != (type == "IHDR") || (type == "IDAT" && afterStream))
+            return {};
+        if (type == "IDAT")
+            inStream = true;
+        else if (inStream)
+            afterStream = true;
         if (at == 8) {
             // The header first, always.
             if (type != "IHDR" || length != 13)
@@ -404,7 +423,7 @@ QImage decodeQuickly(const QByteArray &file)
             stream.append(reinterpret_cast<const char *>(data), length);
         } else if (type == "IEND") {
             ended = true;
-        } else if (type == "PLTE" || type == "tRNS") {
+        } else if (type == "tRNS") {
             return {};
         }
         at += 12 + qsizetype(length);

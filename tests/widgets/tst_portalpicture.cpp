@@ -165,13 +165,37 @@ void TestPortalPicture::decodePicture_data()
     // No picture.
     QTest::newRow("cut short") << rgb.left(rgb.size() / 2) << false;
     QTest::newRow("an unknown filter") << pngFile(pixels, {3, {0, 5}}) << false;
-    QByteArray tall = rgb;
-    qToBigEndian(quint32(24), tall.data() + 20);
-    QTest::newRow("fewer lines than the header says") << tall << false;
-    QByteArray huge = rgb;
-    qToBigEndian(quint32(32000), huge.data() + 16);
-    qToBigEndian(quint32(32000), huge.data() + 20);
-    QTest::newRow("larger than Qt would read") << huge << false;
+    // The header of another size, its checksum put right.
+    const auto resized = [&rgb](quint32 width, quint32 height) {
+        QByteArray file = rgb;
+        qToBigEndian(width, file.data() + 16);
+        qToBigEndian(height, file.data() + 20);
+        qToBigEndian(crc32(file.mid(12, 17)), file.data() + 29);
+        return file;
+    };
+    QTest::newRow("fewer lines than the header says") << resized(37, 24) << false;
+    QTest::newRow("larger than Qt would read") << resized(32000, 32000) << false;
+    // What libpng refuses in a file otherwise whole.
+    QByteArray broken = rgb;
+    broken[broken.size() - 13] = char(broken.at(broken.size() - 13) ^ 1);
+    QTest::newRow("a broken checksum") << broken << false;
+    const qsizetype afterHeader = 33, beforeEnd = rgb.size() - 12;
+    QTest::newRow("an unknown chunk needed to read it")
+        << QByteArray(rgb).insert(afterHeader, chunk("ZZZZ", "z")) << false;
+    QTest::newRow("a second header")
+        << QByteArray(rgb).insert(beforeEnd, chunk("IHDR", rgb.mid(16, 13))) << false;
+    QTest::newRow("a name not of letters")
+        << QByteArray(rgb).insert(afterHeader, chunk("t3Xt", "z")) << false;
+    const qsizetype betweenData = afterHeader + 12 + qFromBigEndian<quint32>(rgb.constData() + 33);
+    QTest::newRow("data broken by another chunk")
+        << QByteArray(rgb).insert(betweenData, chunk("tEXt", "a\0b")) << false;
+    // What libpng passes over.
+    QTest::newRow("more data after another chunk")
+        << QByteArray(rgb).insert(beforeEnd, chunk("tEXt", "a\0b") + chunk("IDAT", "\0")) << true;
+    QTest::newRow("an end with data") << rgb.left(beforeEnd) + chunk("IEND", "z") << true;
+    QTest::newRow("a text chunk") << QByteArray(rgb).insert(afterHeader, chunk("tEXt", "a\0b"))
+                                  << true;
+    QTest::newRow("bytes after the end") << rgb + "trailing" << true;
     QTest::newRow("not a picture") << QByteArray("\x89PNG\r\n\x1a\n plain text") << false;
     QTest::newRow("empty") << QByteArray() << false;
 }
