@@ -63,6 +63,8 @@ int readAndWrite(const QByteArray &path)
 enum class Refused {
 #ifdef Q_OS_UNIX
     Fifo,
+#else
+    DeviceName,
 #endif
     Folder,
     ReadOnlyFile,
@@ -806,6 +808,8 @@ void TestProfile::refusedFiles_data()
     QTest::addColumn<QByteArray>("read"); // what the read gives
 #ifdef Q_OS_UNIX
     QTest::newRow("FIFO") << Refused::Fifo << "dflt"_ba;
+#else
+    QTest::newRow("a device's name") << Refused::DeviceName << "dflt"_ba;
 #endif
     QTest::newRow("folder") << Refused::Folder << "dflt"_ba;
     QTest::newRow("file the owner may not write") << Refused::ReadOnlyFile << "old"_ba;
@@ -817,7 +821,13 @@ void TestProfile::refusedFiles()
 {
     QFETCH(Refused, kind);
     QFETCH(QByteArray, read);
-    const QString file = m_dir->filePath(u"sub/test.ini"_s);
+#ifdef Q_OS_WIN
+    const bool deviceName = kind == Refused::DeviceName;
+#else
+    const bool deviceName = false;
+#endif
+    // On Windows NUL, in any folder, names the device that takes everything and gives nothing.
+    const QString file = m_dir->filePath(deviceName ? u"sub/NUL"_s : u"sub/test.ini"_s);
     QVERIFY(QDir(m_dir->path()).mkdir(u"sub"_s));
     std::optional<TemporaryPermissions> readOnly;
     std::optional<TemporaryPermissions> readOnlyFolder;
@@ -826,6 +836,9 @@ void TestProfile::refusedFiles()
 #ifdef Q_OS_UNIX
     case Refused::Fifo:
         QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+        break;
+#else
+    case Refused::DeviceName:
         break;
 #endif
     case Refused::Folder:
@@ -856,11 +869,11 @@ void TestProfile::refusedFiles()
     }
     QCOMPARE(child.readAllStandardOutput().trimmed(), read + " 0");
     QCOMPARE(identityOf(file), before);
-    if (before.type == FileIdentity::File)
+    if (before.type == FileIdentity::File && !deviceName)
         QCOMPARE(fileText(file), "[A]\nk=old\n"_ba);
     QCOMPARE(QDir(m_dir->filePath(u"sub"_s))
                  .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
-             QStringList {u"test.ini"_s});
+             deviceName ? QStringList() : QStringList {u"test.ini"_s});
 }
 
 #ifdef Q_OS_UNIX
