@@ -55,9 +55,16 @@ Found inspect(const QByteArray &name)
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        // Access is denied too to a lock its holder has just closed, until it is gone.
-        if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED)
+        if (error == ERROR_SHARING_VIOLATION)
             return Found::Live;
+        // Access is denied too to a lock its holder has just closed, until it is gone, and
+        // to a folder, which no holder will ever release.
+        if (error == ERROR_ACCESS_DENIED) {
+            const DWORD attributes = GetFileAttributesW(wide.c_str());
+            return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                ? Found::Foreign
+                : Found::Live;
+        }
         return error == ERROR_FILE_NOT_FOUND ? Found::Gone : Found::Foreign;
     }
     Found found = Found::Foreign;

@@ -196,11 +196,16 @@ bool rewriteInPlace(QByteArrayView fileName, const FileStamp &old,
 bool replaceFile(QByteArrayView fileName, const std::optional<FileStamp> &old,
                  const QList<QByteArrayView> &runs)
 {
+    // What its user marked the file as stays with the file that takes its place.
+    constexpr DWORD Kept
+        = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD kept = old ? old->mode & Kept : 0;
+    const DWORD attributes = kept ? kept : FILE_ATTRIBUTE_NORMAL;
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QByteArray temporary = SaveTemporary::name(fileName);
         // DELETE access for the rename through the handle; shared with nobody.
         HANDLE file = CreateFileW(wide(temporary).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                  CREATE_NEW, attributes, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
             if (error == ERROR_FILE_EXISTS)

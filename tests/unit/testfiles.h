@@ -5,7 +5,10 @@
 #include <QString>
 #include <QTest>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -16,6 +19,71 @@ inline QByteArray fileText(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+// What stands at a path itself, a link not followed, and which file it is: a file put in
+// its place has another node, a changed mode or flag shows too.
+struct FileIdentity
+{
+    enum Type { None, File, Folder, Link, Fifo, Device, Other };
+    Type type = None;
+    quint64 device = 0;
+    quint64 node = 0;
+    quint32 mode = 0; // the permissions and type, or Windows' attributes
+    bool operator==(const FileIdentity &) const = default;
+};
+
+inline FileIdentity identityOf(const QString &path)
+{
+    FileIdentity identity;
+#ifdef Q_OS_WIN
+    HANDLE file = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return identity;
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (GetFileInformationByHandle(file, &info)) {
+        const DWORD attributes = info.dwFileAttributes;
+        identity.type = attributes & FILE_ATTRIBUTE_REPARSE_POINT ? FileIdentity::Link
+            : attributes & FILE_ATTRIBUTE_DIRECTORY               ? FileIdentity::Folder
+            : attributes & FILE_ATTRIBUTE_DEVICE                  ? FileIdentity::Device
+                                                                  : FileIdentity::File;
+        identity.device = info.dwVolumeSerialNumber;
+        identity.node = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        identity.mode = attributes;
+    }
+    CloseHandle(file);
+#else
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return identity;
+    switch (status.st_mode & S_IFMT) {
+    case S_IFREG:
+        identity.type = FileIdentity::File;
+        break;
+    case S_IFDIR:
+        identity.type = FileIdentity::Folder;
+        break;
+    case S_IFLNK:
+        identity.type = FileIdentity::Link;
+        break;
+    case S_IFIFO:
+        identity.type = FileIdentity::Fifo;
+        break;
+    case S_IFCHR:
+    case S_IFBLK:
+        identity.type = FileIdentity::Device;
+        break;
+    default:
+        identity.type = FileIdentity::Other;
+    }
+    identity.device = status.st_dev;
+    identity.node = status.st_ino;
+    identity.mode = status.st_mode;
+#endif
+    return identity;
 }
 
 // The line ending of a file the program makes: Windows' own there, LF elsewhere.

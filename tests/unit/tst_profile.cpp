@@ -11,11 +11,14 @@
 #include <QTest>
 #include <QThread>
 
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <climits>
 #include <csignal>
+#endif
+
+#include <climits>
 #include <cstdio>
 #include <optional>
 
@@ -56,18 +59,21 @@ int readAndWrite(const QByteArray &path)
     return 0;
 }
 
-mode_t typeOf(const QString &path)
-{
-    struct stat status = {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return 0;
-    return status.st_mode & S_IFMT;
-}
-
 // What stands at the file's place instead of a file that may be written.
-enum class Refused { Fifo, Folder, ReadOnlyFile, ReadOnlyFileInReadOnlyFolder };
+enum class Refused {
+#ifdef Q_OS_UNIX
+    Fifo,
+#else
+    DeviceName,
+#endif
+    Folder,
+    ReadOnlyFile,
+    ReadOnlyFileInReadOnlyFolder
+};
+#ifdef Q_OS_UNIX
 // What keeps a folder from being written.
 enum class FolderLock { Mode, Immutable };
+#endif
 
 } // namespace
 
@@ -99,14 +105,20 @@ private Q_SLOTS:
 
     void refusedFiles_data();
     void refusedFiles();
+#ifdef Q_OS_UNIX
+    // A folder its owner may not write and a file size limit: POSIX's own.
     void unwritableFolderWrittenInPlace_data();
     void unwritableFolderWrittenInPlace();
-    void writeBelowAFileFails();
     void writeBeyondFileSizeLimitKeepsFile();
+#endif
+    void writeBelowAFileFails();
     void killDuringSaveLeavesWholeFile();
 
 private:
-    QString path() const { return m_dir->filePath(u"test.ini"_s); }
+    QString path() const
+    {
+        return m_dir->filePath(u"test.ini"_s);
+    }
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -589,7 +601,7 @@ void TestProfile::writeThenReadGivesValue()
     QVERIFY(Profile::WritePrivateProfileStringA("SEC", "two", "日本", file));
     QVERIFY(Profile::WritePrivateProfileStringA("Other", "One", "3", file));
     QVERIFY(Profile::WritePrivateProfileStringA("sec", "ONE", "4", file));
-    QCOMPARE(fileText(path()), "[Sec]\nOne=4\ntwo=日本\n[Other]\nOne=3\n"_ba);
+    QCOMPARE(fileText(path()), asNewFile("[Sec]\nOne=4\ntwo=日本\n[Other]\nOne=3\n"_ba));
     QCOMPARE(Profile::GetPrivateProfileIntA("sEc", "one", 0, file), 4);
     char buffer[16];
     QCOMPARE(Profile::GetPrivateProfileStringA("Sec", "Two", "", buffer, 16, file), 6);
@@ -794,7 +806,11 @@ void TestProfile::refusedFiles_data()
 {
     QTest::addColumn<Refused>("kind");
     QTest::addColumn<QByteArray>("read"); // what the read gives
+#ifdef Q_OS_UNIX
     QTest::newRow("FIFO") << Refused::Fifo << "dflt"_ba;
+#else
+    QTest::newRow("a device's name") << Refused::DeviceName << "dflt"_ba;
+#endif
     QTest::newRow("folder") << Refused::Folder << "dflt"_ba;
     QTest::newRow("file the owner may not write") << Refused::ReadOnlyFile << "old"_ba;
     QTest::newRow("read-only file in a read-only folder")
@@ -805,16 +821,31 @@ void TestProfile::refusedFiles()
 {
     QFETCH(Refused, kind);
     QFETCH(QByteArray, read);
-    const QString file = m_dir->filePath(u"sub/test.ini"_s);
+#ifdef Q_OS_WIN
+    const bool deviceName = kind == Refused::DeviceName;
+#else
+    const bool deviceName = false;
+#endif
+    // On Windows NUL, in any folder, names the device that takes everything and gives nothing.
+    const QString file = m_dir->filePath(deviceName ? u"sub/NUL"_s : u"sub/test.ini"_s);
     QVERIFY(QDir(m_dir->path()).mkdir(u"sub"_s));
     std::optional<TemporaryPermissions> readOnly;
     std::optional<TemporaryPermissions> readOnlyFolder;
     const auto readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
-    if (kind == Refused::Fifo) {
+    switch (kind) {
+#ifdef Q_OS_UNIX
+    case Refused::Fifo:
         QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
-    } else if (kind == Refused::Folder) {
+        break;
+#else
+    case Refused::DeviceName:
+        break;
+#endif
+    case Refused::Folder:
         QVERIFY(QDir().mkdir(file));
-    } else {
+        break;
+    case Refused::ReadOnlyFile:
+    case Refused::ReadOnlyFileInReadOnlyFolder:
         putFile(file, "[A]\nk=old\n");
         // Root could write either: the owner's permission counts, like a read-only flag.
         readOnly.emplace(file, readable);
@@ -823,8 +854,9 @@ void TestProfile::refusedFiles()
             readOnlyFolder.emplace(m_dir->filePath(u"sub"_s), readable | QFile::ExeOwner);
             QVERIFY(readOnlyFolder->isActive());
         }
+        break;
     }
-    const mode_t type = typeOf(file);
+    const FileIdentity before = identityOf(file);
 
     // In a child: a read that waited for a FIFO's writer would not end.
     QProcess child;
@@ -835,15 +867,16 @@ void TestProfile::refusedFiles()
         child.waitForFinished();
         QFAIL("the read or the write did not end");
     }
-    QCOMPARE(child.readAllStandardOutput(), read + " 0\n");
-    QCOMPARE(typeOf(file), type);
-    if (type == S_IFREG)
+    QCOMPARE(child.readAllStandardOutput().trimmed(), read + " 0");
+    QCOMPARE(identityOf(file), before);
+    if (before.type == FileIdentity::File && !deviceName)
         QCOMPARE(fileText(file), "[A]\nk=old\n"_ba);
     QCOMPARE(QDir(m_dir->filePath(u"sub"_s))
                  .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
-             QStringList {u"test.ini"_s});
+             deviceName ? QStringList() : QStringList {u"test.ini"_s});
 }
 
+#ifdef Q_OS_UNIX
 void TestProfile::unwritableFolderWrittenInPlace_data()
 {
     QTest::addColumn<FolderLock>("lock");
@@ -856,8 +889,8 @@ void TestProfile::unwritableFolderWrittenInPlace()
     QFETCH(FolderLock, lock);
     const QString folder = m_dir->filePath(u"locked"_s);
     QVERIFY(QDir().mkdir(folder));
-    const QString file = folder + u"/test.ini"_s;
-    const QString missing = folder + u"/new.ini"_s;
+    const QString file = QDir(folder).filePath(u"test.ini"_s);
+    const QString missing = QDir(folder).filePath(u"new.ini"_s);
     putFile(file, "[A]\r\nk=old and longer\r\n"_ba);
     const QByteArray native = QFile::encodeName(file);
     QCOMPARE(::chmod(native.constData(), 0640), 0);
@@ -891,14 +924,6 @@ void TestProfile::unwritableFolderWrittenInPlace()
              QStringList {u"test.ini"_s});
 }
 
-void TestProfile::writeBelowAFileFails()
-{
-    putFile(path(), "[A]\n");
-    const QString below = path() + u"/inner.ini"_s;
-    QCOMPARE(Profile::WritePrivateProfileStringA("A", "k", "v", below.toUtf8()), 0);
-    QCOMPARE(fileText(path()), "[A]\n"_ba);
-}
-
 void TestProfile::writeBeyondFileSizeLimitKeepsFile()
 {
     // A full disk, as far as this process can tell: writes past the limit fail.
@@ -918,6 +943,15 @@ void TestProfile::writeBeyondFileSizeLimitKeepsFile()
     QCOMPARE(result, 0);
     QCOMPARE(fileText(path()), before);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList {u"test.ini"_s});
+}
+#endif
+
+void TestProfile::writeBelowAFileFails()
+{
+    putFile(path(), "[A]\n");
+    const QString below = QDir(path()).filePath(u"inner.ini"_s);
+    QCOMPARE(Profile::WritePrivateProfileStringA("A", "k", "v", below.toUtf8()), 0);
+    QCOMPARE(fileText(path()), "[A]\n"_ba);
 }
 
 void TestProfile::killDuringSaveLeavesWholeFile()

@@ -18,6 +18,9 @@
 #include <QTest>
 #include <QThread>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -26,6 +29,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#endif
+
 #include <cstdio>
 #include <optional>
 
@@ -129,13 +134,30 @@ std::optional<QByteArray> runChild(const QStringList &arguments, int timeoutMs =
     return process.readAllStandardOutput().trimmed();
 }
 
-// The file type of path itself, a link not followed.
-mode_t typeOf(const QString &path)
+#ifdef Q_OS_WIN
+// The name the system gives this machine, as a lock of this host's holds it.
+QByteArray computerName()
 {
-    struct stat status = {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return 0;
-    return status.st_mode & S_IFMT;
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(name, &size))
+        return {};
+    return QString::fromWCharArray(name, int(size)).toUtf8();
+}
+#endif
+
+// The settings file's name in the program's folder, as the program makes it.
+QString besideFile(const QString &folder)
+{
+    return QDir::toNativeSeparators(QDir(folder).filePath(u"Dapplewick.ini"_s));
+}
+
+// The settings file's name in the user's configuration folder.
+QString perUserFile()
+{
+    return QDir::toNativeSeparators(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+            .filePath(u"Dapplewick.ini"_s));
 }
 
 // What keeps the program's folder from being written, root included.
@@ -145,17 +167,27 @@ enum class Beside { Nothing, File, ReadOnlyFile, Link };
 // Where the settings are kept: beside the program, or in the user's configuration folder.
 enum class Place { Beside, Config };
 // What stands under the settings file's name instead of a regular file.
-enum class NotRegular { Fifo, Folder, Device, ZeroLink, FifoLink };
+enum class NotRegular {
+    Folder,
+#ifdef Q_OS_UNIX
+    Fifo,
+    Device,
+    ZeroLink,
+    FifoLink
+#endif
+};
 // What stands under the lock's name that is no lock a save may take or remove.
 enum class ForeignLock {
     UserFile,
     Empty,
     OldFormat,
     Folder,
-    DanglingLink,
     OtherHost,
+#ifdef Q_OS_UNIX
+    DanglingLink,
     OtherUser,
     Immutable
+#endif
 };
 
 } // namespace
@@ -179,25 +211,32 @@ private Q_SLOTS:
     void writeValueTexts();
     void writeKeepsForeignFile();
     void writeThenLoadRoundTrips();
-    void unwritableFolderWrittenInPlace();
     void settingsPath_data();
     void settingsPath();
-    void installFolderKeepsSettingsPerUser_data();
-    void installFolderKeepsSettingsPerUser();
     void fallbackFolderCreatedOnWrite();
 
     void noRegularFile_data();
     void noRegularFile();
     void fileSizeLimit_data();
     void fileSizeLimit();
+    void readOnlyNotWritten_data();
+    void readOnlyNotWritten();
+    void onlyOwnLeftoversRemoved();
+#ifdef Q_OS_UNIX
+    // Folders their owner may not write, install folders, symbolic links, owners and modes
+    // and file size limits: POSIX's own.
+    void unwritableFolderWrittenInPlace();
+    void installFolderKeepsSettingsPerUser_data();
+    void installFolderKeepsSettingsPerUser();
     void linkWrittenThrough_data();
     void linkWrittenThrough();
     void folderHeldOpenFollowsRelativeLink();
-    void readOnlyNotWritten_data();
-    void readOnlyNotWritten();
     void ownerGroupAndModeKept();
     void failedWriteReportedAndFileKept();
-    void onlyOwnLeftoversRemoved();
+#endif
+#ifdef Q_OS_WIN
+    void attributesKept();
+#endif
     void heldLockDelaysSave_data();
     void heldLockDelaysSave();
     void staleLockTakenOver_data();
@@ -208,13 +247,21 @@ private Q_SLOTS:
     void simultaneousSavesKeepOneWhole();
 
 private:
-    QString path() const { return m_dir->filePath(u"Dapplewick.ini"_s); }
+    QString path() const
+    {
+        return m_dir->filePath(u"Dapplewick.ini"_s);
+    }
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void TestSettingsFile::initTestCase()
 {
     QCoreApplication::setApplicationName(u"Dapplewick"_s);
+#ifdef Q_OS_WIN
+    // Elsewhere the test's environment gives it a configuration folder of its own; here the
+    // user's own would be used, and emptied.
+    QStandardPaths::setTestModeEnabled(true);
+#endif
 }
 
 void TestSettingsFile::init()
@@ -423,6 +470,7 @@ void TestSettingsFile::writeThenLoadRoundTrips()
     QCOMPARE(fileText(path()), first);
 }
 
+#ifdef Q_OS_UNIX
 void TestSettingsFile::unwritableFolderWrittenInPlace()
 {
     putFile(path(), "[Color]\nRed=1\n");
@@ -436,6 +484,7 @@ void TestSettingsFile::unwritableFolderWrittenInPlace()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList {u"Dapplewick.ini"_s});
 }
+#endif
 
 void TestSettingsFile::settingsPath_data()
 {
@@ -446,12 +495,14 @@ void TestSettingsFile::settingsPath_data()
     // clang-format off
     QTest::newRow("writable folder")                        << u"exe"_s  << Lock::None      << Beside::Nothing      << Place::Beside;
     QTest::newRow("trailing separator")                     << u"exe/"_s << Lock::None      << Beside::Nothing      << Place::Beside;
+    QTest::newRow("missing folder")                         << u"gone"_s << Lock::None      << Beside::Nothing      << Place::Config;
+#ifdef Q_OS_UNIX
     QTest::newRow("locked folder with file")                << u"exe"_s  << Lock::Immutable << Beside::File         << Place::Beside;
     QTest::newRow("locked folder without file")             << u"exe"_s  << Lock::Immutable << Beside::Nothing      << Place::Config;
     QTest::newRow("owner may not write the folder")         << u"exe"_s  << Lock::Mode      << Beside::Nothing      << Place::Config;
     QTest::newRow("read-only file in such a folder stays")  << u"exe"_s  << Lock::Mode      << Beside::ReadOnlyFile << Place::Beside;
     QTest::newRow("link to a missing file stays")           << u"exe"_s  << Lock::Mode      << Beside::Link         << Place::Beside;
-    QTest::newRow("missing folder")                         << u"gone"_s << Lock::None      << Beside::Nothing      << Place::Config;
+#endif
     // clang-format on
 }
 
@@ -462,7 +513,7 @@ void TestSettingsFile::settingsPath()
     QFETCH(Beside, beside);
     QFETCH(Place, expected);
     const QString exe = m_dir->filePath(u"exe"_s);
-    const QString file = exe + u"/Dapplewick.ini"_s;
+    const QString file = besideFile(exe);
     QVERIFY(QDir().mkdir(exe));
     if (beside == Beside::Link)
         QVERIFY(QFile::link(m_dir->filePath(u"missing.ini"_s), file));
@@ -471,8 +522,6 @@ void TestSettingsFile::settingsPath()
     std::optional<TemporaryPermissions> readOnlyFile;
     if (beside == Beside::ReadOnlyFile)
         readOnlyFile.emplace(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    const QString config = QDir::toNativeSeparators(
-        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 
     std::optional<ReadOnlyFolder> immutable;
     std::optional<TemporaryPermissions> readOnly;
@@ -486,10 +535,12 @@ void TestSettingsFile::settingsPath()
                              | QFile::ReadOther | QFile::ExeOther);
         QVERIFY(readOnly->isActive());
     }
-    QCOMPARE(SettingsFile::settingsPath(m_dir->filePath(folder)),
-             expected == Place::Beside ? file : config + u"/Dapplewick.ini"_s);
+    // The program names its folder in the system's own form.
+    QCOMPARE(SettingsFile::settingsPath(QDir::toNativeSeparators(m_dir->filePath(folder))),
+             expected == Place::Beside ? file : perUserFile());
 }
 
+#ifdef Q_OS_UNIX
 void TestSettingsFile::installFolderKeepsSettingsPerUser_data()
 {
     QTest::addColumn<QString>("folder");
@@ -503,17 +554,17 @@ void TestSettingsFile::installFolderKeepsSettingsPerUser()
     if (!QFileInfo(folder).isDir())
         QSKIP("no such folder on this machine");
     // Whether or not the folder is writable for whoever runs the tests, root included.
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QCOMPARE(SettingsFile::settingsPath(folder),
-             QDir::toNativeSeparators(config) + u"/Dapplewick.ini"_s);
+    QCOMPARE(SettingsFile::settingsPath(folder), perUserFile());
 }
+#endif
 
 void TestSettingsFile::fallbackFolderCreatedOnWrite()
 {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     QVERIFY(QDir(config).removeRecursively());
-    const QString fallback = SettingsFile::settingsPath(m_dir->filePath(u"gone"_s));
-    QCOMPARE(fallback, QDir::toNativeSeparators(config) + u"/Dapplewick.ini"_s);
+    const QString fallback
+        = SettingsFile::settingsPath(QDir::toNativeSeparators(m_dir->filePath(u"gone"_s)));
+    QCOMPARE(fallback, perUserFile());
     QVERIFY(SettingsFile::WriteSettings(fallback, StoredSettings {}));
     QCOMPARE(fileText(fallback), DefaultFile);
 }
@@ -521,30 +572,38 @@ void TestSettingsFile::fallbackFolderCreatedOnWrite()
 void TestSettingsFile::noRegularFile_data()
 {
     QTest::addColumn<NotRegular>("kind");
-    QTest::newRow("FIFO") << NotRegular::Fifo;
     QTest::newRow("folder") << NotRegular::Folder;
+#ifdef Q_OS_UNIX
+    QTest::newRow("FIFO") << NotRegular::Fifo;
     QTest::newRow("device") << NotRegular::Device;
     QTest::newRow("link to /dev/zero") << NotRegular::ZeroLink;
     QTest::newRow("link to a FIFO") << NotRegular::FifoLink;
+#endif
 }
 
 void TestSettingsFile::noRegularFile()
 {
     QFETCH(NotRegular, kind);
-    const QByteArray native = QFile::encodeName(path());
+#ifdef Q_OS_UNIX
     const QString fifo = m_dir->filePath(u"fifo"_s);
-    mode_t type = S_IFLNK;
-    if (kind == NotRegular::Fifo) {
-        QCOMPARE(::mkfifo(native.constData(), 0644), 0);
-        type = S_IFIFO;
-    } else if (kind == NotRegular::Folder) {
+#endif
+    FileIdentity::Type type = FileIdentity::Link;
+    switch (kind) {
+    case NotRegular::Folder:
         QVERIFY(QDir().mkdir(path()));
-        type = S_IFDIR;
-    } else if (kind == NotRegular::Device) {
-        if (::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+        type = FileIdentity::Folder;
+        break;
+#ifdef Q_OS_UNIX
+    case NotRegular::Fifo:
+        QCOMPARE(::mkfifo(QFile::encodeName(path()).constData(), 0644), 0);
+        type = FileIdentity::Fifo;
+        break;
+    case NotRegular::Device:
+        if (::mknod(QFile::encodeName(path()).constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
             QSKIP("no permission to make a device node");
-        type = S_IFCHR;
-    } else if (kind == NotRegular::ZeroLink) {
+        type = FileIdentity::Device;
+        break;
+    case NotRegular::ZeroLink: {
         // Root could replace a device by mistake: it gets a zero device of its own.
         const QString zero = m_dir->filePath(u"zero"_s);
         const bool own
@@ -552,9 +611,13 @@ void TestSettingsFile::noRegularFile()
         if (!own && ::geteuid() == 0)
             QSKIP("no device node of the test's own");
         QVERIFY(QFile::link(own ? zero : u"/dev/zero"_s, path()));
-    } else {
+        break;
+    }
+    case NotRegular::FifoLink:
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
         QVERIFY(QFile::link(fifo, path()));
+        break;
+#endif
     }
     const QStringList before = entriesOf(m_dir->path());
 
@@ -569,10 +632,12 @@ void TestSettingsFile::noRegularFile()
     QCOMPARE(*saved, "refused"_ba);
     QVERIFY2(timer.elapsed() < 5000, qPrintable(u"%1 ms"_s.arg(timer.elapsed())));
 
-    QCOMPARE(typeOf(path()), type);
+    QCOMPARE(identityOf(path()).type, type);
     QCOMPARE(entriesOf(m_dir->path()), before);
+#ifdef Q_OS_UNIX
     if (kind == NotRegular::FifoLink)
-        QCOMPARE(typeOf(fifo), mode_t(S_IFIFO));
+        QCOMPARE(identityOf(fifo).type, FileIdentity::Fifo);
+#endif
 }
 
 void TestSettingsFile::fileSizeLimit_data()
@@ -617,6 +682,7 @@ void TestSettingsFile::fileSizeLimit()
     QCOMPARE(entriesOf(m_dir->path()), QStringList {u"Dapplewick.ini"_s});
 }
 
+#ifdef Q_OS_UNIX
 void TestSettingsFile::linkWrittenThrough_data()
 {
     QTest::addColumn<QString>("target"); // below the test's folder
@@ -686,6 +752,7 @@ void TestSettingsFile::folderHeldOpenFollowsRelativeLink()
     QVERIFY(S_ISLNK(status.st_mode));
     QCOMPARE(entriesOf(m_dir->filePath(u"other"_s)), QStringList {u"real.ini"_s});
 }
+#endif
 
 void TestSettingsFile::readOnlyNotWritten_data()
 {
@@ -716,6 +783,7 @@ void TestSettingsFile::readOnlyNotWritten()
     QCOMPARE(entriesOf(m_dir->path()), QStringList {u"Dapplewick.ini"_s});
 }
 
+#ifdef Q_OS_UNIX
 void TestSettingsFile::ownerGroupAndModeKept()
 {
     putFile(path(), "[Color]\nRed=1\n");
@@ -757,6 +825,27 @@ void TestSettingsFile::failedWriteReportedAndFileKept()
     QCOMPARE(fileText(path()), before);
     QCOMPARE(entriesOf(m_dir->path()), QStringList {u"Dapplewick.ini"_s});
 }
+#endif
+
+#ifdef Q_OS_WIN
+void TestSettingsFile::attributesKept()
+{
+    // A file its user has hidden stays hidden; whether it is marked for backup is the
+    // system's business.
+    putFile(path(), "[Color]\nRed=1\n");
+    const std::wstring native = QDir::toNativeSeparators(path()).toStdWString();
+    const auto attributes = [&] {
+        return GetFileAttributesW(native.c_str()) & ~DWORD(FILE_ATTRIBUTE_ARCHIVE);
+    };
+    QVERIFY(SetFileAttributesW(native.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    QCOMPARE(attributes(), DWORD(FILE_ATTRIBUTE_HIDDEN));
+
+    QVERIFY(SettingsFile::WriteSettings(path(), variant(2)));
+    QCOMPARE(attributes(), DWORD(FILE_ATTRIBUTE_HIDDEN));
+    QCOMPARE(SettingsFile::load(path()).red, 2);
+    QCOMPARE(entriesOf(m_dir->path()), QStringList {u"Dapplewick.ini"_s});
+}
+#endif
 
 void TestSettingsFile::onlyOwnLeftoversRemoved()
 {
@@ -764,19 +853,27 @@ void TestSettingsFile::onlyOwnLeftoversRemoved()
     const QString own = u"Dapplewick.ini.dapplewick-save."_s;
     // A person's names, and the names earlier versions' saves used (six letters): nothing
     // tells those from a person's.
-    QStringList kept {
-        u"Dapplewick.ini.backup"_s,      u"Dapplewick.ini.BACKUP"_s,
-        u"Dapplewick.ini.latest"_s,      u"Dapplewick.ini.AbCdEf"_s,
-        u"Dapplewick.ini.lock.AbCdEf"_s, own + u"0123456789abcde"_s,
-        own + u"0123456789ABCDEF"_s,     u"Other.ini.dapplewick-save.0123456789abcdef"_s};
+    QStringList kept {u"Dapplewick.ini.backup"_s,
+                      u"Dapplewick.ini.latest"_s,
+                      u"Dapplewick.ini.AbCdEf"_s,
+                      u"Dapplewick.ini.lock.AbCdEf"_s,
+                      own + u"0123456789abcde"_s,
+                      own + u"0123456789ABCDEF"_s,
+                      u"Other.ini.dapplewick-save.0123456789abcdef"_s};
+#ifdef Q_OS_UNIX
+    // Where names differ by their letters' case.
+    kept << u"Dapplewick.ini.BACKUP"_s;
+#endif
     for (const QString &name : kept)
         putFile(m_dir->filePath(name), "mine");
     // Named like ours but no regular file: a folder, a link to a leftover.
+    QVERIFY(QDir(m_dir->path()).mkdir(own + u"00000000000000bb"_s));
+    kept << own + u"00000000000000bb"_s;
+#ifdef Q_OS_UNIX
     const QString left = own + u"00000000000000aa"_s;
     putFile(m_dir->filePath(left), "x");
-    QVERIFY(QDir(m_dir->path()).mkdir(own + u"00000000000000bb"_s));
     QVERIFY(QFile::link(m_dir->filePath(left), m_dir->filePath(own + u"00000000000000cc"_s)));
-    kept << own + u"00000000000000bb"_s << own + u"00000000000000cc"_s;
+    kept << own + u"00000000000000cc"_s;
     // Another user's, when root can make one.
     if (::geteuid() == 0) {
         const QString other = m_dir->filePath(own + u"00000000000000dd"_s);
@@ -784,6 +881,7 @@ void TestSettingsFile::onlyOwnLeftoversRemoved()
         QCOMPARE(::chown(QFile::encodeName(other).constData(), 65534, 65534), 0);
         kept << own + u"00000000000000dd"_s;
     }
+#endif
     // One a live save holds.
     const QString held = own + u"00000000000000ee"_s;
     QProcess holder;
@@ -813,7 +911,10 @@ void TestSettingsFile::heldLockDelaysSave_data()
 {
     QTest::addColumn<QString>("mode"); // the child mode that holds the lock
     QTest::newRow("this version's lock") << u"--child-lock-until-cue"_s;
+#ifdef Q_OS_UNIX
+    // Earlier versions ran on Linux only.
     QTest::newRow("an earlier version's lock") << u"--child-earlier-lock-until-cue"_s;
+#endif
 }
 
 void TestSettingsFile::heldLockDelaysSave()
@@ -845,7 +946,9 @@ void TestSettingsFile::staleLockTakenOver_data()
 {
     QTest::addColumn<QString>("mode"); // the child mode that holds the lock until killed
     QTest::newRow("this version's lock") << u"--child-lock-forever"_s;
+#ifdef Q_OS_UNIX
     QTest::newRow("an earlier version's lock") << u"--child-earlier-lock-forever"_s;
+#endif
 }
 
 void TestSettingsFile::staleLockTakenOver()
@@ -858,6 +961,12 @@ void TestSettingsFile::staleLockTakenOver()
     QVERIFY(holder.waitForReadyRead(10000));
     holder.kill();
     QVERIFY(holder.waitForFinished());
+#ifdef Q_OS_WIN
+    // The lock goes with its holder's last handle, however the holder ends; the system's
+    // own end (a power cut) leaves it as it was written.
+    QVERIFY(!QFile::exists(lock));
+    putFile(lock, "Dapplewick save lock\nhost=" + computerName() + "\npid=1\r\n");
+#endif
     QVERIFY(QFile::exists(lock));
 
     QElapsedTimer timer;
@@ -876,10 +985,12 @@ void TestSettingsFile::foreignLockLeftAlone_data()
     QTest::newRow("an empty file") << ForeignLock::Empty;
     QTest::newRow("an earlier version's lock of another host") << ForeignLock::OldFormat;
     QTest::newRow("a folder") << ForeignLock::Folder;
-    QTest::newRow("a dangling link") << ForeignLock::DanglingLink;
     QTest::newRow("another host's lock") << ForeignLock::OtherHost;
+#ifdef Q_OS_UNIX
+    QTest::newRow("a dangling link") << ForeignLock::DanglingLink;
     QTest::newRow("another user's lock") << ForeignLock::OtherUser;
     QTest::newRow("an immutable lock") << ForeignLock::Immutable;
+#endif
 }
 
 void TestSettingsFile::foreignLockLeftAlone()
@@ -887,6 +998,7 @@ void TestSettingsFile::foreignLockLeftAlone()
     QFETCH(ForeignLock, kind);
     putFile(path(), "[Color]\nRed=1\n");
     const QString lock = path() + u".lock"_s;
+#ifdef Q_OS_UNIX
     const QByteArray native = QFile::encodeName(lock);
     // A lock of ours, its holder gone: only its host, owner or flag stands in the way.
     const auto leaveLock = [&] {
@@ -896,6 +1008,7 @@ void TestSettingsFile::foreignLockLeftAlone()
         holder.kill();
         QVERIFY(holder.waitForFinished());
     };
+#endif
     switch (kind) {
     case ForeignLock::UserFile:
         putFile(lock, "mine\n");
@@ -909,11 +1022,12 @@ void TestSettingsFile::foreignLockLeftAlone()
     case ForeignLock::Folder:
         QVERIFY(QDir().mkdir(lock));
         break;
-    case ForeignLock::DanglingLink:
-        QVERIFY(QFile::link(m_dir->filePath(u"missing"_s), lock));
-        break;
     case ForeignLock::OtherHost:
         putFile(lock, "Dapplewick save lock\nhost=elsewhere.invalid\npid=1\n");
+        break;
+#ifdef Q_OS_UNIX
+    case ForeignLock::DanglingLink:
+        QVERIFY(QFile::link(m_dir->filePath(u"missing"_s), lock));
         break;
     case ForeignLock::OtherUser:
         if (::geteuid() != 0)
@@ -926,24 +1040,24 @@ void TestSettingsFile::foreignLockLeftAlone()
         if (QProcess::execute(u"chattr"_s, {u"+i"_s, lock}) != 0)
             QSKIP("the file system has no immutable flag here, or this user may not set it");
         break;
+#endif
     }
-    struct stat before = {};
-    QCOMPARE(::lstat(native.constData(), &before), 0);
+    const FileIdentity before = identityOf(lock);
+    QVERIFY(before.type != FileIdentity::None);
     const QByteArray text = fileText(lock);
 
     QElapsedTimer timer;
     timer.start();
     const bool written = SettingsFile::WriteSettings(path(), variant(2));
     const qint64 elapsed = timer.elapsed();
+#ifdef Q_OS_UNIX
     if (kind == ForeignLock::Immutable)
         QProcess::execute(u"chattr"_s, {u"-i"_s, lock});
+#endif
     QVERIFY(written);
     // Seen at once: no wait for a lock that no copy of ours will ever release.
     QVERIFY2(elapsed < 1000, qPrintable(u"%1 ms"_s.arg(elapsed)));
-    struct stat after = {};
-    QCOMPARE(::lstat(native.constData(), &after), 0);
-    QCOMPARE(after.st_ino, before.st_ino);
-    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(identityOf(lock), before);
     QCOMPARE(fileText(lock), text);
     QCOMPARE(entriesOf(m_dir->path()),
              (QStringList {u"Dapplewick.ini"_s, u"Dapplewick.ini.lock"_s}));
@@ -1066,9 +1180,17 @@ int runChildMode(const QByteArray &mode, const QString &path, int n)
             QThread::sleep(1000);
     } else if (mode == "--child-hold") {
         // A temporary file as a save holds it while it writes.
+#ifdef Q_OS_WIN
+        // Shared with nobody.
+        if (CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_WRITE | DELETE, 0,
+                        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
+            == INVALID_HANDLE_VALUE)
+            return 1;
+#else
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT, 0644);
         if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
             return 1;
+#endif
         std::puts("held");
         std::fflush(stdout);
         for (;;)
