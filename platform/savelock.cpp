@@ -102,11 +102,6 @@ Found inspect(const QByteArray &name)
 
 } // namespace
 
-QByteArray SaveLock::lockName(QByteArrayView fileName)
-{
-    return fileName.toByteArray() + ".lock";
-}
-
 SaveLock::SaveLock(QByteArrayView fileName, int waitMs)
     : m_name(lockName(fileName))
 {

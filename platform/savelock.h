@@ -37,7 +37,7 @@ public:
     bool isHeld() const { return m_state == State::Held; }
 
     // The name of fileName's lock.
-    static QByteArray lockName(QByteArrayView fileName);
+    static QByteArray lockName(QByteArrayView fileName) { return fileName.toByteArray() + ".lock"; }
 
 private:
     QByteArray m_name;
