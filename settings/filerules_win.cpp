@@ -210,7 +210,7 @@ bool replaceFile(QByteArrayView fileName, const std::optional<FileStamp> &old,
             const DWORD error = GetLastError();
             if (error == ERROR_FILE_EXISTS)
                 continue;
-            // A folder that takes no new file: the file itself, as the classic routine does.
+            // A folder that takes no new file: the file itself is rewritten in place.
             if (error == ERROR_ACCESS_DENIED && old)
                 return rewriteInPlace(fileName, *old, runs);
             return false;
@@ -233,7 +233,8 @@ void removeLeftoverTemporaries(QByteArrayView fileName)
     const QByteArray folder = folderOf(target);
     const QByteArrayView base = baseNameOf(target);
     WIN32_FIND_DATAW found {};
-    HANDLE search = FindFirstFileW(wide(target + ".dapplewick-save.*").c_str(), &found);
+    // Every name that starts with the file's; SaveTemporary tells which are the save's own.
+    HANDLE search = FindFirstFileW(wide(target + ".*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {

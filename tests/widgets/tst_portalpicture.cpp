@@ -56,7 +56,7 @@ QImage noise(const QSize &size, quint32 seed)
     return image;
 }
 
-struct PngSpec
+struct PngLayout
 {
     int channels = 3;
     // The filter of each line, round and round; 5 is no filter at all.
@@ -64,9 +64,9 @@ struct PngSpec
     bool keyColour = false;
 };
 
-QByteArray pngFile(const QImage &picture, const PngSpec &spec)
+QByteArray pngFile(const QImage &picture, const PngLayout &layout)
 {
-    const int width = picture.width(), channels = spec.channels;
+    const int width = picture.width(), channels = layout.channels;
     QByteArray header = bigEndian(quint32(width)) + bigEndian(quint32(picture.height()));
     header += char(8);
     header += char(channels == 3 ? 2 : 6);
@@ -83,7 +83,7 @@ QByteArray pngFile(const QImage &picture, const PngSpec &spec)
             if (channels == 4)
                 line += char(qAlpha(rgb));
         }
-        const int filter = spec.filters.at(y % spec.filters.size());
+        const int filter = layout.filters.at(y % layout.filters.size());
         lines += char(filter);
         for (int i = 0; i < line.size(); ++i) {
             const int left = i >= channels ? quint8(line.at(i - channels)) : 0;
@@ -100,7 +100,7 @@ QByteArray pngFile(const QImage &picture, const PngSpec &spec)
     }
     QByteArray file("\x89PNG\r\n\x1a\n", 8);
     file += chunk("IHDR", header);
-    if (spec.keyColour)
+    if (layout.keyColour)
         file += chunk("tRNS", QByteArray(6, '\0'));
     // qCompress gives a zlib stream after four bytes of length.
     const QByteArray stream = qCompress(lines).mid(4);
