@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
@@ -25,9 +26,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
+#include <thread>
+#include <vector>
 
 #if defined(__SSE2__) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
 #include <emmintrin.h>
@@ -266,16 +271,21 @@ inline __m128i absolute(__m128i lanes)
     return _mm_max_epi16(lanes, _mm_sub_epi16(_mm_setzero_si128(), lanes));
 }
 
-// Undoes one row's filter: in, the row's filtered bytes of channels bytes a pixel (read four
-// at a time, so three bytes past the row must be readable); out, the picture's line; above,
-// the line above it, null for the first.
+// Undoes one row's filter for the pixels from up to to: in, the row's filtered bytes of
+// channels bytes a pixel (read four at a time, so three bytes past the span must be
+// readable); out, the picture's line, its pixels before from already made; above, the line
+// above it, null for the first.
 template<int Channels, PngFilter Filter>
-void unfilterLine(const uchar *in, quint32 *out, const quint32 *above, int width)
+void unfilterLine(const uchar *in, quint32 *out, const quint32 *above, int from, int to)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i opaque = _mm_set_epi16(0, 0, 0, 0, 0xFF, 0, 0, 0);
-    __m128i left = zero, upperLeft = zero;
-    for (int x = 0; x < width; ++x) {
+    // A line's made pixels are what the filter saw: opaque where the file has no alpha.
+    __m128i left = from > 0 ? pictureLanes(reinterpret_cast<const uchar *>(out + from - 1)) : zero;
+    __m128i upperLeft = from > 0 && above
+        ? pictureLanes(reinterpret_cast<const uchar *>(above + from - 1))
+        : zero;
+    for (int x = from; x < to; ++x) {
         const __m128i raw = fileLanes(in + qsizetype(x) * Channels);
         const __m128i up = above ? pictureLanes(reinterpret_cast<const uchar *>(above + x)) : zero;
         __m128i predicted = zero;
@@ -317,10 +327,19 @@ inline int paeth(int left, int up, int upperLeft)
 }
 
 template<int Channels, PngFilter Filter>
-void unfilterLine(const uchar *in, quint32 *out, const quint32 *above, int width)
+void unfilterLine(const uchar *in, quint32 *out, const quint32 *above, int from, int to)
 {
     int left[4] = {}, upperLeft[4] = {};
-    for (int x = 0; x < width; ++x) {
+    if (from > 0) {
+        const QRgb made = out[from - 1], over = above ? above[from - 1] : 0u;
+        const int madeLanes[4] = {qRed(made), qGreen(made), qBlue(made), qAlpha(made)};
+        const int overLanes[4] = {qRed(over), qGreen(over), qBlue(over), qAlpha(over)};
+        for (int c = 0; c < 4; ++c) {
+            left[c] = madeLanes[c];
+            upperLeft[c] = overLanes[c];
+        }
+    }
+    for (int x = from; x < to; ++x) {
         const QRgb over = above ? above[x] : 0u;
         const int up[4] = {qRed(over), qGreen(over), qBlue(over), qAlpha(over)};
         int value[4] = {0, 0, 0, 0xFF};
@@ -345,29 +364,125 @@ void unfilterLine(const uchar *in, quint32 *out, const quint32 *above, int width
 }
 #endif
 
+// A filter known to be one of the five.
 template<int Channels>
-bool unfilterLine(uchar filter, const uchar *in, quint32 *out, const quint32 *above, int width)
+void unfilterLine(uchar filter, const uchar *in, quint32 *out, const quint32 *above, int from,
+                  int to)
 {
     switch (filter) {
     case FilterNone:
-        unfilterLine<Channels, FilterNone>(in, out, above, width);
-        return true;
+        unfilterLine<Channels, FilterNone>(in, out, above, from, to);
+        break;
     case FilterSub:
-        unfilterLine<Channels, FilterSub>(in, out, above, width);
-        return true;
+        unfilterLine<Channels, FilterSub>(in, out, above, from, to);
+        break;
     case FilterUp:
-        unfilterLine<Channels, FilterUp>(in, out, above, width);
-        return true;
+        unfilterLine<Channels, FilterUp>(in, out, above, from, to);
+        break;
     case FilterAverage:
-        unfilterLine<Channels, FilterAverage>(in, out, above, width);
-        return true;
-    case FilterPaeth:
-        unfilterLine<Channels, FilterPaeth>(in, out, above, width);
-        return true;
+        unfilterLine<Channels, FilterAverage>(in, out, above, from, to);
+        break;
     default:
-        return false;
+        unfilterLine<Channels, FilterPaeth>(in, out, above, from, to);
+        break;
     }
 }
+
+// Each pixel is made from the one to its left and those above, so a line is made left to
+// right and the lines top to bottom. A screen-sized picture is cut into bands of columns
+// instead, one thread each, every band a line behind the one to its left; a single band is
+// the whole picture in one go.
+constexpr int MinBandWidth = 256;
+constexpr qint64 MinPixelsToShare = qint64(1) << 19;
+constexpr int MaxBands = 8;
+
+int bandsFor(int width, int height)
+{
+    if (qint64(width) * height < MinPixelsToShare)
+        return 1;
+    return qBound(1, qMin(QThread::idealThreadCount(), width / MinBandWidth), MaxBands);
+}
+
+class Unfiltering
+{
+public:
+    Unfiltering(const uchar *raw, int channels, QImage &picture)
+        : m_raw(raw)
+        , m_channels(channels)
+        , m_lineBytes(qint64(picture.width()) * channels + 1)
+        , m_width(picture.width())
+        , m_height(picture.height())
+        // Taken once: QImage's own accessors may not be called from several threads.
+        , m_bits(picture.bits())
+        , m_bytesPerLine(picture.bytesPerLine())
+        , m_bands(bandsFor(m_width, m_height))
+        , m_linesDone(size_t(m_bands))
+    {
+    }
+
+    void run()
+    {
+        std::vector<std::thread> helpers;
+        int band = 1;
+        try {
+            for (; band < m_bands; ++band)
+                helpers.emplace_back([this, band] { unfilterBand(band); });
+        } catch (const std::exception &) {
+            // No thread to spare: a band waits only for those to its left, so the rest are
+            // made here after the first.
+        }
+        unfilterBand(0);
+        for (int rest = band; rest < m_bands; ++rest)
+            unfilterBand(rest);
+        for (std::thread &helper : helpers)
+            helper.join();
+    }
+
+private:
+    void unfilterBand(int band)
+    {
+        const int from = int(qint64(m_width) * band / m_bands);
+        const int to = int(qint64(m_width) * (band + 1) / m_bands);
+        std::atomic<int> *leftDone = band > 0 ? &m_linesDone[size_t(band - 1)] : nullptr;
+        std::atomic<int> &done = m_linesDone[size_t(band)];
+        const quint32 *above = nullptr;
+        for (int y = 0; y < m_height; ++y) {
+            if (leftDone)
+                waitFor(*leftDone, y + 1);
+            const uchar *line = m_raw + m_lineBytes * y;
+            auto *out = reinterpret_cast<quint32 *>(m_bits + m_bytesPerLine * y);
+            if (m_channels == 3)
+                unfilterLine<3>(line[0], line + 1, out, above, from, to);
+            else
+                unfilterLine<4>(line[0], line + 1, out, above, from, to);
+            above = out;
+            done.store(y + 1, std::memory_order_release);
+            done.notify_one();
+        }
+    }
+
+    // A band to the left is usually just ahead: a short spin, then a sleep until it moves.
+    static void waitFor(std::atomic<int> &linesDone, int lines)
+    {
+        for (int spin = 0; spin < 256; ++spin) {
+            if (linesDone.load(std::memory_order_acquire) >= lines)
+                return;
+        }
+        for (int seen = linesDone.load(std::memory_order_acquire); seen < lines;
+             seen = linesDone.load(std::memory_order_acquire))
+            linesDone.wait(seen, std::memory_order_acquire);
+    }
+
+    const uchar *m_raw;
+    int m_channels;
+    qint64 m_lineBytes;
+    int m_width;
+    int m_height;
+    uchar *m_bits;
+    qsizetype m_bytesPerLine;
+    int m_bands;
+    std::vector<std::atomic<int>> m_linesDone;
+};
 
 // An 8-bit RGB or RGBA PNG without interlacing, palette or key colour as RGB32 or ARGB32;
 // null for anything else or anything amiss.
@@ -448,19 +563,14 @@ QImage decodeQuickly(const QByteArray &file)
             || qint64(made) != rawBytes)
             return {};
     }
+    for (int y = 0; y < height; ++y) {
+        if (raw[size_t(lineBytes * y)] > FilterPaeth)
+            return {};
+    }
     QImage picture(width, height, channels == 3 ? QImage::Format_RGB32 : QImage::Format_ARGB32);
     if (picture.isNull())
         return {};
-    const quint32 *above = nullptr;
-    for (int y = 0; y < height; ++y) {
-        const uchar *line = raw.get() + lineBytes * y;
-        auto *out = reinterpret_cast<quint32 *>(picture.scanLine(y));
-        const bool known = channels == 3 ? unfilterLine<3>(line[0], line + 1, out, above, width)
-                                         : unfilterLine<4>(line[0], line + 1, out, above, width);
-        if (!known)
-            return {};
-        above = out;
-    }
+    Unfiltering(raw.get(), channels, picture).run();
     return picture;
 }
 

@@ -153,6 +153,10 @@ void TestPortalPicture::decodePicture_data()
     QTest::newRow("RGB, Paeth from the first line") << pngFile(pixels, {3, {4}}) << true;
     QTest::newRow("RGBA, average from the first line") << pngFile(pixels, {4, {3, 4}}) << true;
     QTest::newRow("RGB, one pixel wide") << pngFile(noise(QSize(1, 9), 1), {}) << true;
+    // Large enough to be made in bands of columns, side by side.
+    const QImage screenful = noise(QSize(1030, 512), 7);
+    QTest::newRow("RGB, every filter, in bands") << pngFile(screenful, {}) << true;
+    QTest::newRow("RGBA, Paeth, in bands") << pngFile(screenful, {4, {4}}) << true;
     QTest::newRow("written by Qt, RGB")
         << writtenByQt(pixels.convertToFormat(QImage::Format_RGB32)) << true;
     QTest::newRow("written by Qt, RGBA, stored") << writtenByQt(pixels, 100) << true;
