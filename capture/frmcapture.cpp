@@ -1,5 +1,6 @@
 #include "capture/frmcapture.h"
 
+#include "capture/captureaccessible.h"
 #include "capture/sample.h"
 
 #include "colour/qtcolor.h"
@@ -11,6 +12,7 @@
 #include "resources/images.h"
 #include "widgets/picturebox.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -32,6 +34,10 @@ namespace {
 constexpr int ShiftStep = 10;
 // Moves of the pointer made by the keys and not reported back yet, at most (a key held down).
 constexpr qsizetype MaxPendingWarps = 32;
+// The readout is said once the pipette has rested this long (a key press, the end of a sweep),
+// and at the latest this long after the first unsaid change, while the pointer keeps moving.
+constexpr int SpeakAfterRestMs = 200;
+constexpr int SpeakDuringSweepMs = 1500;
 QCursor pipetteCursor()
 {
     // One cursor for the whole run: Qt keeps an X cursor per picture it is given, so a
@@ -48,7 +54,18 @@ frmCapture::frmCapture()
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint)
 {
     setObjectName(QStringLiteral("frmCapture"));
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(CaptureAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setAccessibleName(QStringLiteral(u"画面上の色を取得"));
+    // The keys move the pipette, so the pick holds the focus while it is open.
+    setFocusPolicy(Qt::StrongFocus);
+    m_pipette = new QObject(this);
+    m_pipette->setObjectName(QStringLiteral("pipette"));
+    m_speakTimer.setSingleShot(true);
+    connect(&m_speakTimer, &QTimer::timeout, this, &frmCapture::speakReadout);
     setMouseTracking(true);
     setWindowModality(Qt::ApplicationModal);
     // Kept hidden between picks, so closing it never ends the program.
@@ -84,6 +101,7 @@ int frmCapture::exec()
     m_result = 0;
     Form_Load();
     activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
     // Presses anywhere on any monitor, and Escape, come here whatever lies beneath.
     InputGrab::grab(this);
 
@@ -127,7 +145,7 @@ void frmCapture::Form_Load()
     m_picCapture.place = devicePlace(m_places.swatch);
     m_labRGB.place = devicePlace(m_places.rgbText);
     m_labHEX.place = devicePlace(m_places.hexText);
-    setAccessibleDescription(QString());
+    m_spokenReadout.clear();
     setCursor(pipetteCursor());
 
     // The picture becomes the background as the window appears; the parts follow over it.
@@ -167,6 +185,7 @@ void frmCapture::Form_Unload()
     for (Part *part : {&m_picCapture, &m_labRGB, &m_labHEX})
         part->picture = QImage();
     m_magnifierPicture = QImage();
+    m_speakTimer.stop();
     unsetCursor();
     if (m_loop)
         m_loop->quit();
@@ -377,9 +396,44 @@ void frmCapture::ShowPointColor(const QPoint &devicePosition)
     m_magnifierPicture = m_magnifier.render(around);
     m_pointer = devicePosition;
     present(oldMagnifier, readoutChanged);
-    // The readout's text for assistive technologies, as the status texts give theirs.
     if (readoutChanged)
-        setAccessibleDescription(m_labRGB.text + QLatin1Char(' ') + m_labHEX.text);
+        speakLater();
+}
+
+void frmCapture::speakLater()
+{
+    if (!m_speakTimer.isActive())
+        m_unspokenSince.start();
+    else if (m_unspokenSince.elapsed() >= SpeakDuringSweepMs)
+        return;
+    m_speakTimer.start(SpeakAfterRestMs);
+}
+
+void frmCapture::speakReadout()
+{
+    const QString readout = m_labRGB.text + QLatin1Char(' ') + m_labHEX.text;
+    if (readout == m_spokenReadout)
+        return;
+    m_spokenReadout = readout;
+    // The focused object's new name is what a screen reader says, as it says a bar's value.
+    QAccessibleEvent event(m_pipette, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+void frmCapture::focusPipette()
+{
+    if (!hasFocus())
+        return;
+    QAccessibleEvent event(m_pipette, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+}
+
+QRect frmCapture::pipetteRect() const
+{
+    if (!m_pointer)
+        return QRect(mapToGlobal(QPoint(0, 0)), size());
+    const QRect pixel(screenPixel(*m_pointer), QSize(1, 1));
+    return logicalCover(pixel).translated(mapToGlobal(QPoint(0, 0)));
 }
 
 void frmCapture::pick(const QPoint &devicePosition)
@@ -462,6 +516,13 @@ void frmCapture::keyPressEvent(QKeyEvent *event)
             m_warps.removeFirst();
     }
     ShowPointColor(bounded);
+}
+
+void frmCapture::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // After Qt has told of the overlay's focus, which is the pipette's: queued behind it.
+    QMetaObject::invokeMethod(this, &frmCapture::focusPipette, Qt::QueuedConnection);
 }
 
 void frmCapture::closeEvent(QCloseEvent *event)

@@ -4,9 +4,11 @@
 #include "colour/colorvalue.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -70,6 +72,13 @@ public:
     QRect magnifierPlace() const { return m_magnifierPlace; }
     QImage magnifierPicture() const { return m_magnifierPicture; }
 
+    // The pipette as a screen reader meets it: the object that holds the focus while the
+    // overlay is open, named by the readout it last said (empty before the first move), at
+    // the pixel the readout is of, in logical pixels of the screen.
+    QObject *pipette() const { return m_pipette; }
+    QString spokenReadout() const { return m_spokenReadout; }
+    QRect pipetteRect() const;
+
 Q_SIGNALS:
     // A left press: the colour under the pointer, emitted before the overlay closes.
     void picked(ColorValue colour);
@@ -79,6 +88,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -116,6 +126,11 @@ private:
     void presentAll();
     void putReadout();
     QRect logicalCover(const QRect &device) const;
+    // The readout reaches a screen reader once the pipette rests a moment, or at the latest
+    // a while into a sweep: the latest colour, at a pace a listener can follow.
+    void speakLater();
+    void speakReadout();
+    void focusPipette();
 
     ReadoutPlaces m_places;
     std::unique_ptr<FrozenScreen> m_frozen;
@@ -144,4 +159,9 @@ private:
     QList<QPoint> m_warps;
     QEventLoop *m_loop = nullptr;
     int m_result = 0;
+    QObject *m_pipette = nullptr;
+    QString m_spokenReadout;
+    QTimer m_speakTimer;
+    // Since the first change that has not been said yet.
+    QElapsedTimer m_unspokenSince;
 };

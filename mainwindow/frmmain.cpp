@@ -184,6 +184,10 @@ void frmMain::createActions()
     m_editSelect->setToolTip(QStringLiteral(u"ﾀﾞｲｱﾛｸﾞで色を選択します"));
     m_editCopy = makeAction(this, "mnu_edit_copy", QStringLiteral(u"ｺﾋﾟｰ(&C)"));
     m_editCopy->setToolTip(QStringLiteral(u"ｸﾘｯﾌﾟﾎﾞｰﾄﾞにｺﾋﾟｰします"));
+    // A toolbar button has no access key: the screen reader names it by the command alone.
+    m_editCapture->setIconText(QStringLiteral(u"画面上の色を取得"));
+    m_editSelect->setIconText(QStringLiteral(u"ﾀﾞｲｱﾛｸﾞで色を選択"));
+    m_editCopy->setIconText(QStringLiteral(u"ｺﾋﾟｰ"));
     m_editCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
     m_editAutoCopy = makeAction(this, "mnu_edit_autocopy", QStringLiteral(u"自動的にｺﾋﾟｰする(&A)"));
     m_editAutoCopy->setCheckable(true);
@@ -490,8 +494,10 @@ void frmMain::updateRecordView(int index)
     PictureBox *swatch = picRecord(index);
     swatch->setFillColor(m_records->GetRecord(index));
     swatch->setToolTip(m_records->tooltipText(index));
-    // A screen reader says the colour the tooltip shows.
-    swatch->setAccessibleName(m_records->tooltipText(index));
+    // A screen reader tells the ten apart by their place, newest first, then says the colour
+    // the tooltip shows.
+    swatch->setAccessibleName(QStringLiteral(u"履歴 %1 ").arg(index)
+                              + m_records->tooltipText(index));
 }
 
 void frmMain::picRecord_Click(int index)

@@ -4,6 +4,7 @@
 
 #include "capture/frmcapture.h"
 #include "capture/magnifier.h"
+#include "colour/colorvalue.h"
 #include "mainwindow/frmmain.h"
 #include "mainwindow/layout.h"
 #include "platform/devicegeometry.h"
@@ -13,7 +14,9 @@
 #include "widgets/picturebox.h"
 #include "widgets/twips.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -166,6 +169,8 @@ private Q_SLOTS:
     void keysPick();
     void finerPictureClick_data();
     void finerPictureClick();
+    void pipetteHoldsTheFocus();
+    void readoutSpokenAtAListenersPace();
     void magnifierShowsPixelsAround_data();
     void magnifierShowsPixelsAround();
     void pictureSharedAndReleased();
@@ -276,7 +281,8 @@ void TestFrmCapture::readout()
         QCOMPARE(swatchColour(o), colour);
         QCOMPARE(o->labRGB().text, rgb);
         QCOMPARE(o->labHEX().text, hex);
-        QCOMPARE(o->accessibleDescription(), rgb + QLatin1Char(' ') + hex);
+        // Said to a screen reader once the pipette rests.
+        QTRY_COMPARE(o->spokenReadout(), rgb + QLatin1Char(' ') + hex);
         QVERIFY(o->isVisible());
     });
     QCOMPARE(spy.count(), 0);
@@ -544,6 +550,79 @@ void TestFrmCapture::finerPictureClick()
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<ColorValue>(),
              77 << 16 | (device.y() & 0xFF) << 8 | (device.x() & 0xFF));
+}
+
+void TestFrmCapture::pipetteHoldsTheFocus()
+{
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
+                       FrozenScreen::fromImage(makeCoordinatePicture()));
+    runOverlay(overlay, [&](frmCapture *o) {
+        QVERIFY(QTest::qWaitForWindowActive(o));
+        // The overlay holds the focus, and to a screen reader it is its pipette's.
+        QTRY_VERIFY(o->hasFocus());
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(o);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral(u"画面上の色を取得"));
+        QVERIFY(!window->state().focused);
+        QCOMPARE(window->childCount(), 1);
+        QAccessibleInterface *pipette = window->focusChild();
+        QVERIFY(pipette && pipette == window->child(0));
+        QCOMPARE(window->indexOfChild(pipette), 0);
+        QCOMPARE(pipette->parent(), window);
+        QCOMPARE(pipette->role(), QAccessible::ColorChooser);
+        QVERIFY(pipette->state().focused);
+        QVERIFY(pipette->text(QAccessible::Name).isEmpty());
+        // Named by the readout once it rests; its place is the pixel the readout is of, in
+        // the screen's logical pixels.
+        QTest::mouseMove(o, QPoint(40, 50));
+        const QPoint device = (QPointF(40, 50) * o->devicePixelRatio()).toPoint();
+        QTRY_COMPARE(pipette->text(QAccessible::Name),
+                     RgbText(device.x(), device.y(), 77) + u' ' + coordinateHex(device));
+        QVERIFY(pipette->rect().contains(o->mapToGlobal(QPoint(40, 50))));
+        QCOMPARE(
+            window->childAt(o->mapToGlobal(QPoint(40, 50)).x(), o->mapToGlobal(QPoint(40, 50)).y()),
+            pipette);
+    });
+}
+
+void TestFrmCapture::readoutSpokenAtAListenersPace()
+{
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
+                       FrozenScreen::fromImage(makeCoordinatePicture()));
+    runOverlay(overlay, [&](frmCapture *o) {
+        const auto shown = [o] {
+            return o->labRGB().text + u' ' + o->labHEX().text;
+        };
+        QTest::mouseMove(o, QPoint(100, 100));
+        QTRY_COMPARE(o->spokenReadout(), shown());
+
+        // A burst of keys is said once, where it ended, not key by key.
+        const QString before = o->spokenReadout();
+        QStringList heard;
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(o, Qt::Key_Right);
+            heard.append(o->spokenReadout());
+        }
+        QCOMPARE(heard, QStringList(5, before));
+        QTRY_COMPARE(o->spokenReadout(), shown());
+
+        // A sweep that never rests is still heard from time to time, not at every move.
+        QElapsedTimer sweep;
+        sweep.start();
+        int moves = 0;
+        QStringList said {o->spokenReadout()};
+        while (sweep.elapsed() < 2500) {
+            QTest::mouseMove(o, QPoint(20 + moves % 200, 60));
+            ++moves;
+            QTest::qWait(20);
+            if (o->spokenReadout() != said.last())
+                said.append(o->spokenReadout());
+        }
+        QVERIFY(moves > 40);
+        QVERIFY2(said.size() >= 2 && said.size() <= 3, qPrintable(said.join(u'|')));
+        // And once it rests, its last colour.
+        QTRY_COMPARE(o->spokenReadout(), shown());
+    });
 }
 
 void TestFrmCapture::magnifierShowsPixelsAround_data()

@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <optional>
@@ -177,6 +178,8 @@ private Q_SLOTS:
     void accessibleControls();
     void everyFocusableControlIsNamed();
     void swatchPressThroughAccessibility();
+    void toolbarButtonsNamedByCommand_data();
+    void toolbarButtonsNamedByCommand();
 
     void copyRoutesAgree_data();
     void copyRoutesAgree();
@@ -973,10 +976,11 @@ void TestFrmMain::accessibleControls_data()
                                  << QStringLiteral(u"Ｂ") << QStringLiteral("30") << false;
     QTest::newRow("ToolPicture") << QStringLiteral("ToolPicture") << QAccessible::Graphic << current
                                  << QString() << false;
-    QTest::newRow("picRecord1") << QStringLiteral("picRecord1") << QAccessible::Button << current
-                                << QString() << true;
-    QTest::newRow("picRecord10") << QStringLiteral("picRecord10") << QAccessible::Button << white
-                                 << QString() << true;
+    // The swatches by their place, newest first, and their colour.
+    QTest::newRow("picRecord1") << QStringLiteral("picRecord1") << QAccessible::Button
+                                << (QStringLiteral(u"履歴 1 ") + current) << QString() << true;
+    QTest::newRow("picRecord10") << QStringLiteral("picRecord10") << QAccessible::Button
+                                 << (QStringLiteral(u"履歴 10 ") + white) << QString() << true;
 }
 
 void TestFrmMain::accessibleControls()
@@ -1025,9 +1029,9 @@ void TestFrmMain::swatchPressThroughAccessibility()
     // The name follows the history: the push moves the colour to the second swatch.
     m_window->mnu_edit_copy()->trigger();
     QCOMPARE(accessible(m_window->picRecord(1))->text(QAccessible::Name),
-             QStringLiteral(u"R：1 G：2 B：3"));
+             QStringLiteral(u"履歴 1 R：1 G：2 B：3"));
     QCOMPARE(accessible(m_window->picRecord(2))->text(QAccessible::Name),
-             QStringLiteral(u"R：200 G：100 B：50"));
+             QStringLiteral(u"履歴 2 R：200 G：100 B：50"));
 
     const Refreshes refreshes(m_window);
     m_window->mnu_edit_autocopy()->setChecked(true);
@@ -1037,6 +1041,33 @@ void TestFrmMain::swatchPressThroughAccessibility()
     QCOMPARE(refreshes.copied.size(), 4);
     QCOMPARE(refreshes.copied.last(), QStringLiteral("#C86432"));
     QCOMPARE(m_window->SBar()->panelText(1), QStringLiteral(u"R：200 G：100 B：50"));
+}
+
+void TestFrmMain::toolbarButtonsNamedByCommand_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("menuText");
+    QTest::newRow("capture") << QStringLiteral("capture") << QStringLiteral(u"画面上の色を取得")
+                             << QStringLiteral(u"画面上の色を取得(&C)");
+    QTest::newRow("select") << QStringLiteral("select") << QStringLiteral(u"ﾀﾞｲｱﾛｸﾞで色を選択")
+                            << QStringLiteral(u"ﾀﾞｲｱﾛｸﾞで色を選択(&D)");
+    QTest::newRow("copy") << QStringLiteral("copy") << QStringLiteral(u"ｺﾋﾟｰ")
+                          << QStringLiteral(u"ｺﾋﾟｰ(&C)");
+}
+
+void TestFrmMain::toolbarButtonsNamedByCommand()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, name);
+    QFETCH(QString, menuText);
+    // A toolbar button has no access key, so its name is the command alone; the menu keeps its.
+    auto *tool = m_window->findChild<QToolButton *>(button);
+    QVERIFY(tool);
+    QAccessibleInterface *iface = accessible(tool);
+    QVERIFY(iface && iface->isValid());
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    QCOMPARE(tool->defaultAction()->text(), menuText);
 }
 
 namespace {
