@@ -51,8 +51,10 @@ private:
     frmCapture *overlay() const { return static_cast<frmCapture *>(widget()); }
 };
 
-// The pipette: where the readout is taken, named by it.
-class PipetteAccessible : public QAccessibleObject
+// The pipette: the frozen screen it moves over, which the user draws from, named by the
+// readout and valued by its colour (0x00BBGGRR, -1 before the first move). A screen reader
+// says a focused canvas's name when its value changes.
+class PipetteAccessible : public QAccessibleObject, public QAccessibleValueInterface
 {
 public:
     explicit PipetteAccessible(QObject *pipette)
@@ -68,7 +70,7 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QWindow *window() const override { return overlay()->windowHandle(); }
-    QAccessible::Role role() const override { return QAccessible::ColorChooser; }
+    QAccessible::Role role() const override { return QAccessible::Canvas; }
 
     QString text(QAccessible::Text t) const override
     {
@@ -83,8 +85,23 @@ public:
         state.focusable = true;
         state.focused = overlay()->hasFocus();
         state.invisible = !overlay()->isVisible();
+        state.readOnly = true;
         return state;
     }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleObject::interface_cast(type);
+    }
+
+    // The colour is the pipette's to choose, not the reader's.
+    QVariant currentValue() const override { return overlay()->spokenColour(); }
+    void setCurrentValue(const QVariant &) override { }
+    QVariant maximumValue() const override { return ColorWhite; }
+    QVariant minimumValue() const override { return -1; }
+    QVariant minimumStepSize() const override { return 1; }
 
 private:
     frmCapture *overlay() const { return static_cast<frmCapture *>(object()->parent()); }

@@ -146,6 +146,7 @@ void frmCapture::Form_Load()
     m_labRGB.place = devicePlace(m_places.rgbText);
     m_labHEX.place = devicePlace(m_places.hexText);
     m_spokenReadout.clear();
+    m_spokenColour = -1;
     setCursor(pipetteCursor());
 
     // The picture becomes the background as the window appears; the parts follow over it.
@@ -415,9 +416,13 @@ void frmCapture::speakReadout()
     if (readout == m_spokenReadout)
         return;
     m_spokenReadout = readout;
-    // The focused object's new name is what a screen reader says, as it says a bar's value.
-    QAccessibleEvent event(m_pipette, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
+    m_spokenColour = fromQColor(m_picCapture.fill);
+    QAccessibleEvent renamed(m_pipette, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+    // A screen reader says the focused object on a change of its value, as it does for a
+    // scroll bar; for this one it says the name.
+    QAccessibleValueChangeEvent valued(m_pipette, m_spokenColour);
+    QAccessible::updateAccessibility(&valued);
 }
 
 void frmCapture::focusPipette()

@@ -73,10 +73,12 @@ public:
     QImage magnifierPicture() const { return m_magnifierPicture; }
 
     // The pipette as a screen reader meets it: the object that holds the focus while the
-    // overlay is open, named by the readout it last said (empty before the first move), at
-    // the pixel the readout is of, in logical pixels of the screen.
+    // overlay is open, named by the readout it last said and valued by that colour (empty and
+    // -1 before the first move), at the pixel the readout is of, in logical pixels of the
+    // screen.
     QObject *pipette() const { return m_pipette; }
     QString spokenReadout() const { return m_spokenReadout; }
+    ColorValue spokenColour() const { return m_spokenColour; }
     QRect pipetteRect() const;
 
 Q_SIGNALS:
@@ -161,6 +163,7 @@ private:
     int m_result = 0;
     QObject *m_pipette = nullptr;
     QString m_spokenReadout;
+    ColorValue m_spokenColour = -1;
     QTimer m_speakTimer;
     // Since the first change that has not been said yet.
     QElapsedTimer m_unspokenSince;

@@ -23,6 +23,8 @@ dapplewick_test_packages+=(sway swaybg xwayland grim pipewire dbus-daemon xdg-de
 # The window as a screen reader reads it: the accessibility bus and Python's bindings of its
 # client library.
 dapplewick_test_packages+=(at-spi2-core dbus-bin python3-gi gir1.2-atspi-2.0)
+# And Orca itself, whose debug log holds what it would say (no sound is needed for that).
+dapplewick_test_packages+=(orca)
 # D-Bus's X11 autolaunch (dbus-launch), which a start without a session bus must never set off.
 dapplewick_test_packages+=(dbus-x11)
 # The same on KDE Plasma's KWin (its portal backend needs Plasma's QML modules and Qt 5's

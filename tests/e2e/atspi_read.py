@@ -6,8 +6,16 @@
                                      role, name, description, value (or -), states, actions,
                                      tab-separated
     atspi_read.py PID focused        role and name of the control that has the focus
+    atspi_read.py PID focus-parent   role and name of the focused control's parent
+    atspi_read.py PID events SECONDS the program's focus and name changes as they reach a
+                                     screen reader, one line each for SECONDS (or until the
+                                     file named by a third argument exists): "focus",
+                                     "name" or "value", then the object's role, its name
+                                     and its value (or -), tab-separated
     atspi_read.py PID names ROLE     the names of every control of that role, left to right
                                      (then top to bottom)
+    atspi_read.py PID unfocusable ROLE  the names of the controls of that role that take no
+                                     focus, left to right
     atspi_read.py PID texts          the names of the labels on the screen, top to bottom, then left
                                      to right
     atspi_read.py PID value ROLE N   the value of the Nth control of ROLE in that order (1 first)
@@ -19,13 +27,15 @@ import sys
 import time
 import warnings
 
+import os
+
 import gi
 
 # Some of the calls are marked deprecated in newer bindings, with the same meaning.
 warnings.simplefilter("ignore", DeprecationWarning)
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 STATES = [
     ("focusable", Atspi.StateType.FOCUSABLE),
@@ -67,7 +77,10 @@ def focusable(app):
 
 def value_of(node):
     value = node.get_value_iface()
-    return "-" if value is None else "%g" % value.get_current_value()
+    if value is None:
+        return "-"
+    current = value.get_current_value()
+    return "%d" % current if current == int(current) else "%g" % current
 
 
 def actions_of(node):
@@ -86,8 +99,49 @@ def of_role(app, role):
     return sorted((n for n in focusable(app) if n.get_role_name() == role), key=place_of)
 
 
+def listen(pid, seconds, stop_file):
+    """Prints the program's focus and name events until the time is up or stop_file exists."""
+    def on_event(event):
+        source = event.source
+        try:
+            if source is None or source.get_process_id() != pid:
+                return
+            if event.type.startswith("object:state-changed:focused"):
+                if not event.detail1:
+                    return
+                kind = "focus"
+            elif event.type.startswith("object:property-change:accessible-name"):
+                kind = "name"
+            else:
+                kind = "value"
+            print("\t".join([kind, source.get_role_name(), source.get_name(), value_of(source)]),
+                  flush=True)
+        except GLib.GError:
+            return
+
+    listener = Atspi.EventListener.new(on_event)
+    listener.register("object:state-changed:focused")
+    listener.register("object:property-change:accessible-name")
+    listener.register("object:property-change:accessible-value")
+    # Ready: whoever waits on this line may act now.
+    print("listening", flush=True)
+    deadline = time.monotonic() + seconds
+
+    def check():
+        if time.monotonic() > deadline or (stop_file and os.path.exists(stop_file)):
+            Atspi.event_quit()
+            return False
+        return True
+
+    GLib.timeout_add(50, check)
+    Atspi.event_main()
+    return 0
+
+
 def main():
     pid, command, args = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+    if command == "events":
+        return listen(pid, float(args[0]), args[1] if len(args) > 1 else None)
     deadline = time.monotonic() + 20
     app = application(pid)
     while app is None or (command == "wait" and not focusable(app)):
@@ -110,8 +164,22 @@ def main():
                 print("%s\t%s" % (node.get_role_name(), node.get_name()))
                 return 0
         return 1
+    if command == "focus-parent":
+        for node in walk(app):
+            if node.get_state_set().contains(Atspi.StateType.FOCUSED):
+                parent = node.get_parent()
+                print("%s\t%s" % (parent.get_role_name(), parent.get_name()))
+                return 0
+        return 1
     if command == "names":
         for node in of_role(app, args[0]):
+            print(node.get_name())
+        return 0
+    if command == "unfocusable":
+        nodes = [n for n in walk(app) if n.get_role_name() == args[0]
+                 and n.get_state_set().contains(Atspi.StateType.SHOWING)
+                 and not n.get_state_set().contains(Atspi.StateType.FOCUSABLE)]
+        for node in sorted(nodes, key=place_of):
             print(node.get_name())
         return 0
     if command == "texts":

@@ -569,15 +569,19 @@ void TestFrmCapture::pipetteHoldsTheFocus()
         QVERIFY(pipette && pipette == window->child(0));
         QCOMPARE(window->indexOfChild(pipette), 0);
         QCOMPARE(pipette->parent(), window);
-        QCOMPARE(pipette->role(), QAccessible::ColorChooser);
+        QCOMPARE(pipette->role(), QAccessible::Canvas);
         QVERIFY(pipette->state().focused);
         QVERIFY(pipette->text(QAccessible::Name).isEmpty());
+        QVERIFY(pipette->valueInterface());
+        QCOMPARE(pipette->valueInterface()->currentValue().toInt(), -1);
         // Named by the readout once it rests; its place is the pixel the readout is of, in
         // the screen's logical pixels.
         QTest::mouseMove(o, QPoint(40, 50));
         const QPoint device = (QPointF(40, 50) * o->devicePixelRatio()).toPoint();
         QTRY_COMPARE(pipette->text(QAccessible::Name),
                      RgbText(device.x(), device.y(), 77) + u' ' + coordinateHex(device));
+        QCOMPARE(pipette->valueInterface()->currentValue().toInt(),
+                 MakeColor(device.x(), device.y(), 77));
         QVERIFY(pipette->rect().contains(o->mapToGlobal(QPoint(40, 50))));
         QCOMPARE(
             window->childAt(o->mapToGlobal(QPoint(40, 50)).x(), o->mapToGlobal(QPoint(40, 50)).y()),
