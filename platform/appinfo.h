@@ -18,6 +18,12 @@ QString executableFolder();
 // program keeps its settings in the user's own folder, never under its prefix.
 bool isInstallFolder(const QString &folder);
 
+// True when folder holds the executable of a copy laid out as `cmake --install` lays it out,
+// under any prefix: the desktop entry and the readme in the prefix's share folder beside the
+// folder. Such a copy keeps its settings in the user's own folder too, unless an earlier
+// version left them beside it.
+bool isInstalledLayout(const QString &folder);
+
 // The running executable's path as the kernel has it (its bytes, not decoded); empty when
 // it cannot be read.
 QByteArray executablePathBytes();

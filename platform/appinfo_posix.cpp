@@ -57,6 +57,12 @@ bool sameFolder(const QByteArray &a, const char *b)
         && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+bool isRegularFile(const QByteArray &path)
+{
+    struct stat info = {};
+    return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 } // namespace
 
 QString executableFolder()
@@ -73,6 +79,23 @@ bool isInstallFolder(const QString &folder)
             return true;
     }
     return false;
+}
+
+bool isInstalledLayout(const QString &folder)
+{
+    // Up from the folder as many steps as the bin folder has names, to the prefix. The path is
+    // left for the kernel to resolve, never cleaned as text: a held folder's name is a link.
+    const QByteArray native = QFile::encodeName(QDir::fromNativeSeparators(folder));
+    if (native.isEmpty())
+        return false;
+    QByteArray prefix = native;
+    const int steps = int(QByteArray(DAPPLEWICK_RELATIVE_BINDIR).count('/')) + 1;
+    for (int i = 0; i < steps; ++i)
+        prefix += "/..";
+    prefix += '/';
+    return sameFolder(native, (prefix + DAPPLEWICK_RELATIVE_BINDIR).constData())
+        && isRegularFile(prefix + DAPPLEWICK_RELATIVE_DESKTOP_ENTRY)
+        && isRegularFile(prefix + DAPPLEWICK_RELATIVE_README);
 }
 
 } // namespace AppInfo

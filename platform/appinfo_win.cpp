@@ -53,4 +53,9 @@ bool isInstallFolder(const QString &)
     return false;
 }
 
+bool isInstalledLayout(const QString &)
+{
+    return false;
+}
+
 } // namespace AppInfo

@@ -191,6 +191,8 @@ QString SettingsFile::settingsPath(const QString &folder)
         return perUser;
     if (FileRules::nameInUse(nativeName(beside)))
         return beside;
+    if (!config.isEmpty() && AppInfo::isInstalledLayout(folder))
+        return perUser;
     // Root may write anywhere; the save goes by the owner's permission.
     if (FileRules::folderTakesNewFiles(nativeName(folder)))
         return beside;

@@ -3,7 +3,8 @@
 # theirs; helpers take optional arguments; the EXIT trap calls restore_and_clean
 # The installed program under a real X server: started from a prefix it cannot write, it keeps
 # its settings in $XDG_CONFIG_HOME/dapplewick/Dapplewick.ini, reads them back at the next
-# start, and its ReadMe command hands the installed readme.txt to the desktop's opener.
+# start, and its ReadMe command hands the installed readme.txt to the desktop's opener; a copy
+# installed into a prefix it may write keeps them there too.
 #
 #   install_e2e.sh BUILD_FOLDER PROGRAM PIXEL_HELPER
 # shellcheck source=tests/e2e/lib.sh
@@ -128,4 +129,22 @@ e2e_expect_eq "file://$prefix/share/doc/dapplewick/readme.txt" "$(head -n1 "$ope
     "document handed to xdg-open"
 e2e_expect e2e_close_app 10
 e2e_expect_eq 0 "$E2E_EXIT_STATUS" "exit status after the second run"
+
+# Installed into a prefix of one's own that the program may write (`--prefix ~/.local`): laid
+# out as installed, it keeps its settings in the user's folder all the same, not in bin/.
+own=$E2E_TMP/own-prefix
+install_into "$build" "$own"
+own=$(realpath "$own")
+E2E_APPDIR=$own/bin
+E2E_APP=$own/bin/dapplewick
+e2e_launch_app
+e2e_expect_eq "255 253 255" "$(e2e_wait_area_pixel "${BG_LEFT[@]}" "255 253 255" 5)" \
+    "own prefix: the user's settings read"
+e2e_click_area "${GREEN_LEFT[@]}"
+e2e_expect_eq "255 252 255" "$(e2e_wait_area_pixel "${BG_LEFT[@]}" "255 252 255" 3)" \
+    "own prefix: after an arrow step"
+e2e_expect e2e_close_app 10
+e2e_expect_eq 0 "$E2E_EXIT_STATUS" "exit status of the copy in its own prefix"
+e2e_expect grep -qx 'Green=252' "$config_ini"
+e2e_expect test ! -e "$own/bin/Dapplewick.ini"
 e2e_done

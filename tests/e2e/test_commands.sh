@@ -1,9 +1,10 @@
 #!/bin/bash
 # shellcheck source-path=SCRIPTDIR disable=SC2119,SC2317  # optional arguments; indirect calls
 # The window's commands under a real X server: Ctrl+C copies the hex text and pushes the colour
-# into the history (newest at the left), a swatch click recalls its colour, the clear question
-# keeps the history on No and whitens it on Yes, and the ReadMe command hands readme.txt to the
-# desktop's opener or, when there is no such file, says so in a box.
+# into the history (newest at the left), as Alt+E C Return do, a swatch click recalls its
+# colour, the clear question keeps the history on No and whitens it on Yes, and the ReadMe
+# command hands readme.txt to the desktop's opener or, when there is no such file, says so in
+# a box.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=lifetime_lib.sh
@@ -110,20 +111,27 @@ e2e_expect_eq 1 "$(wc -l <"$OPENER_LOG")" "the opener ran once only"
 
 # --- eleven distinct copies: the saved history holds the newest ten, newest first -----------
 
-# The colour is 18 52 86 again; copy it, then ten more, each one red step up.
-copy_now() # copy_now RED: Ctrl+C once the colour with that red shows
+# The colour is 18 52 86 again; copy it, then ten more, each one red step up. The last through
+# the menu: 編集 opens on 画面上の色を取得, C moves the mark on to ｺﾋﾟｰ (the other item with
+# that letter) and Return copies, as Ctrl+C does.
+copy_now() # copy_now RED [menu]: Ctrl+C (or the menu) once the colour with that red shows
 {
     e2e_wait_area_pixel "${BG_LEFT[@]}" "$1 52 86" 3 >/dev/null
-    e2e_activate
-    e2e_key ctrl+c
+    if [[ ${2:-} == menu ]]; then
+        lt_menu alt+e c Return
+    else
+        e2e_activate
+        e2e_key ctrl+c
+    fi
     e2e_wait_clipboard "$(printf '#%02X3456' "$1")" 3 >/dev/null
 }
 copy_now 18
 for red in {19..28}; do
     e2e_click_area "${RED_RIGHT[@]}"
-    copy_now "$red"
+    copy_now "$red" "$( ((red < 28)) || echo menu)"
 done
-e2e_expect_eq "#1C3456" "$(e2e_clipboard)" "eleventh copy: clipboard"
+e2e_expect_eq "#1C3456" "$(e2e_clipboard)" "eleventh copy, Alt+E C Return: clipboard"
+e2e_expect lt_wait_popups_gone
 e2e_expect e2e_close_app 10
 e2e_expect_eq 0 "$E2E_EXIT_STATUS" "exit status"
 saved=

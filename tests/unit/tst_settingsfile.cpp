@@ -228,6 +228,8 @@ private Q_SLOTS:
     void unwritableFolderWrittenInPlace();
     void installFolderKeepsSettingsPerUser_data();
     void installFolderKeepsSettingsPerUser();
+    void installedLayoutKeepsSettingsPerUser_data();
+    void installedLayoutKeepsSettingsPerUser();
     void linkWrittenThrough_data();
     void linkWrittenThrough();
     void folderHeldOpenFollowsRelativeLink();
@@ -555,6 +557,37 @@ void TestSettingsFile::installFolderKeepsSettingsPerUser()
         QSKIP("no such folder on this machine");
     // Whether or not the folder is writable for whoever runs the tests, root included.
     QCOMPARE(SettingsFile::settingsPath(folder), perUserFile());
+}
+
+void TestSettingsFile::installedLayoutKeepsSettingsPerUser_data()
+{
+    QTest::addColumn<QStringList>("files"); // below the prefix
+    QTest::addColumn<Place>("expected");
+    const QString desktop = u"share/applications/dapplewick.desktop"_s;
+    const QString readme = u"share/doc/dapplewick/readme.txt"_s;
+    QTest::newRow("laid out as installed") << QStringList {desktop, readme} << Place::Config;
+    // An earlier version kept the settings beside such a copy: they go on being used.
+    QTest::newRow("an earlier version's file beside it")
+        << QStringList {desktop, readme, u"bin/Dapplewick.ini"_s} << Place::Beside;
+    // A copy of one's own beside other files is portable.
+    QTest::newRow("desktop entry alone") << QStringList {desktop} << Place::Beside;
+    QTest::newRow("readme alone") << QStringList {readme} << Place::Beside;
+}
+
+void TestSettingsFile::installedLayoutKeepsSettingsPerUser()
+{
+    QFETCH(QStringList, files);
+    QFETCH(Place, expected);
+    // Any prefix, writable by whoever runs the tests.
+    const QDir prefix(m_dir->filePath(u"prefix"_s));
+    QVERIFY(prefix.mkpath(u"bin"_s));
+    for (const QString &file : files) {
+        QVERIFY(prefix.mkpath(QFileInfo(file).path()));
+        putFile(prefix.filePath(file), "[Color]\n");
+    }
+    const QString bin = prefix.filePath(u"bin"_s);
+    QCOMPARE(SettingsFile::settingsPath(bin),
+             expected == Place::Beside ? besideFile(bin) : perUserFile());
 }
 #endif
 
