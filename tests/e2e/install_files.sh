@@ -62,4 +62,14 @@ done
 # The AppStream entry names the installed desktop entry and this build's version.
 e2e_expect grep -q '<launchable type="desktop-id">dapplewick.desktop</launchable>' "$metainfo"
 e2e_expect grep -q "<release version=\"$version\"" "$metainfo"
+# Its address, and the README's two pictures (the window first) served from under it.
+homepage=$(sed -n 's|.*<url type="homepage">\(https://[^<]*\)</url>.*|\1|p' "$metainfo")
+e2e_expect test -n "$homepage"
+docs=$(cd "$(dirname "$0")/../../docs" && pwd)
+e2e_expect_eq "$(printf '%s\n' screenshot.png pick.png)" \
+    "$(sed -n 's|.*<image type="source">https://.*/\([^/<]*\)</image>.*|\1|p' "$metainfo")" \
+    "the AppStream entry's pictures"
+for picture in screenshot.png pick.png; do
+    e2e_expect test -s "$docs/$picture"
+done
 e2e_done
