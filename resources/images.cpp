@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
 
 namespace Images {
 
@@ -20,15 +22,15 @@ int scaledLength(int length, qreal ratio)
     return std::max(1, static_cast<int>(std::lround(length * ratio)));
 }
 
-// An icon of one picture drawn for a scale of 1: at that scale the picture itself (and the
-// toolkit's own forms of it for the other modes), at any other the same made by scaledSharp
-// when it is first asked for, so start-up makes none it does not show.
+// An icon of one picture drawn at several sizes for 16 logical pixels: at a scale of 1 the
+// 16-pixel drawing itself (and the toolkit's own forms of it for the other modes), at any
+// other the drawing toolbarPictureSizeFor chooses, made to size when it is first asked for, so
+// start-up makes none it does not show.
 class SharpIconEngine : public QIconEngine
 {
 public:
-    explicit SharpIconEngine(const QPixmap &picture)
-        : m_plain(picture)
-        , m_size(picture.size())
+    explicit SharpIconEngine(const QIcon &drawings)
+        : m_plain(drawings)
     {
     }
 
@@ -52,11 +54,15 @@ public:
     {
         if (scale == 1.0)
             return pixmap(size, mode, state);
-        const QString key = QStringLiteral("%1 %2 %3").arg(int(mode)).arg(int(state)).arg(scale);
+        const int pixels = scaledLength(LogicalSize, scale);
+        const QString key = QStringLiteral("%1 %2 %3").arg(int(mode)).arg(int(state)).arg(pixels);
         if (const auto found = m_made.constFind(key); found != m_made.cend())
             return *found;
-        const QImage picture = m_plain.pixmap(m_size, 1.0, mode, state).toImage();
-        const QPixmap made = QPixmap::fromImage(scaledSharp(picture, scale));
+        const int drawn = toolbarPictureSizeFor(pixels);
+        QImage picture = m_plain.pixmap(QSize(drawn, drawn), 1.0, mode, state).toImage();
+        if (drawn != pixels)
+            picture = scaledSharp(picture, qreal(pixels) / drawn);
+        const QPixmap made = QPixmap::fromImage(picture);
         m_made.insert(key, made);
         return made;
     }
@@ -72,8 +78,8 @@ public:
     }
 
 private:
+    static constexpr int LogicalSize = 16;
     QIcon m_plain;
-    QSize m_size;
     QHash<QString, QPixmap> m_made;
 };
 
@@ -114,22 +120,28 @@ QIcon application()
     return icon;
 }
 
-QPixmap toolbarPicture(int index)
+QPixmap toolbarPicture(int index, int size)
 {
     QString name;
     switch (index) {
     case 1:
-        name = QStringLiteral(":/toolbar_capture.xpm");
+        name = QStringLiteral(":/toolbar_capture");
         break;
     case 2:
-        name = QStringLiteral(":/toolbar_select.xpm");
+        name = QStringLiteral(":/toolbar_select");
         break;
     case 3:
-        name = QStringLiteral(":/toolbar_copy.xpm");
+        name = QStringLiteral(":/toolbar_copy");
         break;
     default:
         return QPixmap();
     }
+    if (std::find(std::begin(toolbarPictureSizes), std::end(toolbarPictureSizes), size)
+        == std::end(toolbarPictureSizes))
+        return QPixmap();
+    if (size != 16)
+        name += u'-' + QString::number(size);
+    name += QLatin1String(".xpm");
     // The files keep the mask colour literally; only an exact match becomes transparent,
     // so near-greys in the drawings stay visible.
     QImage image = QImage(name).convertToFormat(QImage::Format_ARGB32);
@@ -145,10 +157,30 @@ QPixmap toolbarPicture(int index)
 
 QIcon toolbarIcon(int index)
 {
-    const QPixmap picture = toolbarPicture(index);
-    if (picture.isNull())
+    if (toolbarPicture(index).isNull())
         return QIcon();
-    return QIcon(new SharpIconEngine(picture));
+    QIcon drawings;
+    for (const int size : toolbarPictureSizes)
+        drawings.addPixmap(toolbarPicture(index, size));
+    return QIcon(new SharpIconEngine(drawings));
+}
+
+int toolbarPictureSizeFor(int pixels)
+{
+    int chosen = 0;
+    // Drawn at that size, or a whole multiple of a drawing (the largest such).
+    for (const int size : toolbarPictureSizes) {
+        if (pixels % size == 0)
+            chosen = size;
+    }
+    if (chosen)
+        return chosen;
+    // Else the nearest drawing, the larger of two as near.
+    for (const int size : toolbarPictureSizes) {
+        if (!chosen || std::abs(size - pixels) <= std::abs(chosen - pixels))
+            chosen = size;
+    }
+    return chosen;
 }
 
 QPixmap pointer101()

@@ -14,15 +14,23 @@ namespace Images {
 // larger ones at twice their size (64 and 96 pixels).
 QIcon application();
 
-// The 16 × 16 toolbar pictures: 1 the pipette (capture), 2 the colour grid (select),
-// 3 the two sheets (copy). Pixels of exactly the mask colour #C0C0C0 are transparent.
-// Any other index gives a null pixmap.
-QPixmap toolbarPicture(int index);
+// The sizes each toolbar picture is drawn in, for the scales 1, 1.25 and 1.5 (2 is twice 16).
+inline constexpr int toolbarPictureSizes[] = {16, 20, 24};
 
-// The toolbar picture as an icon of 16 logical pixels for any scale: at 1 exactly
-// toolbarPicture, at any other made from it by scaledSharp when first drawn (in every mode,
-// from the toolkit's form of the picture for that mode). Any other index gives a null icon.
+// The toolbar pictures as drawn at size (one of toolbarPictureSizes): 1 the pipette
+// (capture), 2 the colour grid (select), 3 the two sheets (copy). Pixels of exactly the mask
+// colour #C0C0C0 are transparent. Any other index or size gives a null pixmap.
+QPixmap toolbarPicture(int index, int size = 16);
+
+// The toolbar picture as an icon of 16 logical pixels for any scale, made when first drawn
+// for the screen's device pixels (in every mode, from the toolkit's form of the picture for
+// that mode): a size drawn is that drawing itself (16 at 1, 20 at 1.25, 24 at 1.5); a whole
+// multiple of one is that drawing in square blocks (2, 2.5, 3); any other is the nearest
+// drawing made to size by scaledSharp. Any other index gives a null icon.
 QIcon toolbarIcon(int index);
+
+// Which drawn size the icon of pixels device pixels is made from, as toolbarIcon says.
+int toolbarPictureSizeFor(int pixels);
 
 // The 32 × 32 pointer picture: a pipette whose tip lies on the hot spot (16, 16).
 QPixmap pointer101();

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -84,31 +85,42 @@ void TestImages::applicationIconPicture()
 void TestImages::toolbarPicture_data()
 {
     QTest::addColumn<int>("index");
+    QTest::addColumn<int>("size");
     QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("maxColours");
     QTest::addColumn<bool>("hasMaskPixels");
-    QTest::newRow("1 capture") << 1 << QStringLiteral(":/toolbar_capture.xpm") << (1 << 24) << true;
-    QTest::newRow("2 select") << 2 << QStringLiteral(":/toolbar_select.xpm") << (1 << 24) << false;
-    QTest::newRow("3 copy") << 3 << QStringLiteral(":/toolbar_copy.xpm") << 16 << true;
+    const char *const names[] = {"capture", "select", "copy"};
+    for (int index = 1; index <= 3; ++index) {
+        for (const int size : Images::toolbarPictureSizes) {
+            const QString file = size == 16
+                ? QStringLiteral(":/toolbar_%1.xpm").arg(QLatin1String(names[index - 1]))
+                : QStringLiteral(":/toolbar_%1-%2.xpm")
+                      .arg(QLatin1String(names[index - 1]))
+                      .arg(size);
+            QTest::addRow("%d %s at %d", index, names[index - 1], size)
+                << index << size << file << (index != 2);
+        }
+    }
 }
 
 void TestImages::toolbarPicture()
 {
     QFETCH(int, index);
+    QFETCH(int, size);
     QFETCH(QString, file);
-    QFETCH(int, maxColours);
     QFETCH(bool, hasMaskPixels);
 
     const QImage drawn = QImage(file).convertToFormat(QImage::Format_ARGB32);
-    QCOMPARE(drawn.size(), QSize(16, 16));
-    QVERIFY(coloursOf(drawn).size() <= maxColours);
+    QCOMPARE(drawn.size(), QSize(size, size));
+    // Every size drawn in the colours of the 16-pixel drawing: nothing mixed.
+    const QString smallest = file.section(u'-', 0, 0).remove(QLatin1String(".xpm"));
+    QCOMPARE(coloursOf(drawn) - coloursOf(QImage(smallest + QLatin1String(".xpm"))), QSet<QRgb>());
 
-    const QPixmap pixmap = Images::toolbarPicture(index);
-    QCOMPARE(pixmap.size(), QSize(16, 16));
+    const QPixmap pixmap = Images::toolbarPicture(index, size);
+    QCOMPARE(pixmap.size(), QSize(size, size));
     const QImage shown = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
     int masked = 0;
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x) {
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
             const QRgb source = drawn.pixel(x, y);
             QCOMPARE(qAlpha(source), 255); // the mask lives in the colour, not in the file
             if (source == Images::toolbarMaskColor) {
@@ -125,15 +137,19 @@ void TestImages::toolbarPicture()
 void TestImages::toolbarPictureOutOfRange_data()
 {
     QTest::addColumn<int>("index");
-    QTest::newRow("0") << 0;
-    QTest::newRow("4") << 4;
-    QTest::newRow("-1") << -1;
+    QTest::addColumn<int>("size");
+    QTest::newRow("0") << 0 << 16;
+    QTest::newRow("4") << 4 << 16;
+    QTest::newRow("-1") << -1 << 16;
+    QTest::newRow("1 at a size not drawn") << 1 << 32;
+    QTest::newRow("3 at 0") << 3 << 0;
 }
 
 void TestImages::toolbarPictureOutOfRange()
 {
     QFETCH(int, index);
-    QVERIFY(Images::toolbarPicture(index).isNull());
+    QFETCH(int, size);
+    QVERIFY(Images::toolbarPicture(index, size).isNull());
 }
 
 void TestImages::pointer()
@@ -210,13 +226,19 @@ void TestImages::toolbarIconScales_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<qreal>("ratio");
     QTest::addColumn<QIcon::Mode>("mode");
+    QTest::addColumn<int>("drawn");
+    // 1, 1.25 and 1.5 are drawings of their own; 2, 2.5 and 3 blocks of one; 1.75 the nearest.
+    const std::pair<qreal, int> scales[]
+        = {{1.0, 16}, {1.25, 20}, {1.5, 24}, {1.75, 24}, {2.0, 16}, {2.5, 20}, {3.0, 24}};
     for (int index = 1; index <= 3; ++index) {
-        for (const qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0})
-            QTest::addRow("picture %d at %g", index, ratio) << index << ratio << QIcon::Normal;
+        for (const auto &[ratio, drawn] : scales)
+            QTest::addRow("picture %d at %g", index, ratio)
+                << index << ratio << QIcon::Normal << drawn;
     }
     // The toolkit's greyed form is made sharp at the scale too.
-    QTest::newRow("picture 1 disabled at 1") << 1 << 1.0 << QIcon::Disabled;
-    QTest::newRow("picture 3 disabled at 1.5") << 3 << 1.5 << QIcon::Disabled;
+    QTest::newRow("picture 1 disabled at 1") << 1 << 1.0 << QIcon::Disabled << 16;
+    QTest::newRow("picture 3 disabled at 1.5") << 3 << 1.5 << QIcon::Disabled << 24;
+    QTest::newRow("picture 2 disabled at 2") << 2 << 2.0 << QIcon::Disabled << 16;
 }
 
 void TestImages::toolbarIconScales()
@@ -224,15 +246,20 @@ void TestImages::toolbarIconScales()
     QFETCH(int, index);
     QFETCH(qreal, ratio);
     QFETCH(QIcon::Mode, mode);
-    const QImage picture = QIcon(Images::toolbarPicture(index)).pixmap(16, mode).toImage();
+    QFETCH(int, drawn);
+    const int pixels = int(std::lround(16 * ratio));
+    QCOMPARE(Images::toolbarPictureSizeFor(pixels), drawn);
+    const QImage picture
+        = QIcon(Images::toolbarPicture(index, drawn)).pixmap(drawn, mode).toImage();
     const QPixmap shown = Images::toolbarIcon(index).pixmap(QSize(16, 16), ratio, mode);
     QCOMPARE(shown.devicePixelRatio(), ratio);
-    const QString fault = sharpFault(picture, shown.toImage(), ratio);
+    const QString fault = sharpFault(picture, shown.toImage(), qreal(pixels) / drawn);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    // At 1 the picture as drawn, pixel for pixel.
-    if (ratio == 1.0) {
-        QCOMPARE(shown.toImage().convertToFormat(QImage::Format_ARGB32),
-                 picture.convertToFormat(QImage::Format_ARGB32));
+    // At a size drawn, the drawing as it is, pixel for pixel.
+    if (pixels == drawn) {
+        QImage pixelsShown = shown.toImage().convertToFormat(QImage::Format_ARGB32);
+        pixelsShown.setDevicePixelRatio(1.0);
+        QCOMPARE(pixelsShown, picture.convertToFormat(QImage::Format_ARGB32));
     }
 }
 
