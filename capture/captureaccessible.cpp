@@ -51,7 +51,7 @@ private:
     frmCapture *overlay() const { return static_cast<frmCapture *>(widget()); }
 };
 
-// The pipette: the frozen screen it moves over, which the user draws from, named by the
+// The pipette: the frozen screen it moves over, which the colour is taken from, named by the
 // readout and valued by its colour (0x00BBGGRR, -1 before the first move). A screen reader
 // says a focused canvas's name when its value changes.
 class PipetteAccessible : public QAccessibleObject, public QAccessibleValueInterface
