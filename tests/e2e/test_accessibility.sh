@@ -165,8 +165,8 @@ events_pid=$!
 e2e_wait_for 10 grep -q '^listening' "$events" || e2e_fatal "the event listener did not start"
 
 # 編集 opens on its first item, 画面上の色を取得: Alt+E Return starts the pick. The focus is the
-# pipette's, a colour chooser in the overlay's window named after the command, with nothing to
-# say before the first move.
+# pipette's, a canvas in the overlay's window named after the command, with nothing to say
+# before the first move.
 e2e_capture_command menu
 e2e_wait_for 10 e2e_find_overlay || e2e_fatal "Alt+E Return started no pick"
 pipette() { printf 'canvas\t%s' "$1"; }
@@ -183,6 +183,7 @@ e2e_expect_eq "$(pipette "$COLUMN_EVEN")" \
 timeout 20 xdotool key --clearmodifiers --delay 20 Right Right Right Right Right
 e2e_expect_eq "$(pipette "$COLUMN_ODD")" "$(e2e_wait_output "$(pipette "$COLUMN_ODD")" 5 atspi focused)" \
     "the pipette after five more"
+# Orca's time to say it before Esc ends the pick.
 sleep 1
 e2e_key Escape
 e2e_expect e2e_wait_for 5 e2e_overlay_gone
