@@ -117,6 +117,57 @@ bool writeRuns(int fd, const QList<QByteArrayView> &runs, off_t &size)
     return true;
 }
 
+// The size bytes of the file from its start; false when they cannot all be read.
+bool readAll(int fd, off_t size, QByteArray &bytes)
+{
+    bytes.resize(static_cast<qsizetype>(size));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got
+            = ::pread(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done), done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+// Cuts the file back to size; nothing more to do should that fail.
+void cutTo(int fd, off_t size)
+{
+    if (::ftruncate(fd, size) != 0) { }
+}
+
+// The runs over the file open as fd, oldSize bytes long, from its start, and the file cut to
+// their length. The room for them is made sure of before the first byte changes, so that a
+// full disk or quota leaves the file as it was; should a write fail all the same (a file
+// system that copies on write needs room even to overwrite), the old bytes are put back.
+// errno tells why on false.
+bool overwrite(int fd, off_t oldSize, const QList<QByteArrayView> &runs)
+{
+    QByteArray before;
+    if (!readAll(fd, oldSize, before))
+        return false;
+    off_t size = 0;
+    for (const QByteArrayView run : runs)
+        size += static_cast<off_t>(run.size());
+    // Where the file system has no fallocate this writes zeros, past the end only.
+    if (const int error = size > 0 ? ::posix_fallocate(fd, 0, size) : 0; error != 0) {
+        cutTo(fd, oldSize);
+        errno = error;
+        return false;
+    }
+    if (writeRuns(fd, runs, size) && ::ftruncate(fd, size) == 0)
+        return true;
+    const int error = errno;
+    if (writeAll(fd, before, 0))
+        cutTo(fd, oldSize);
+    errno = error;
+    return false;
+}
+
 // The folder's own entry made durable, so that a rename in it survives a crash.
 void syncFolder(const QByteArray &folder)
 {
@@ -273,11 +324,14 @@ bool replaceFile(QByteArrayView fileName, const std::optional<FileStamp> &old,
     off_t size = 0;
     const bool written = (!old || keepOwnerAndMode(fd, *old)) && writeRuns(fd, runs, size)
         && ::fsync(fd) == 0 && ::rename(temporary.constData(), target.constData()) == 0;
+    const int error = errno;
     if (!written)
         ::unlink(temporary.constData());
     ::close(fd); // releases the hold only now: the name is gone or the file's own
     if (written)
         syncFolder(folderOf(target));
+    else
+        errno = error;
     return written;
 }
 
@@ -287,13 +341,15 @@ bool rewriteInPlace(QByteArrayView fileName, const FileStamp &old,
     // The same file, written from its start and cut to the new length: it is never empty on
     // the way, and keeps its owner, group and mode as it is the same file.
     struct stat now = {};
-    const int fd = openRegularFile(fileName.toByteArray(), O_WRONLY | O_NOFOLLOW, now);
+    const int fd = openRegularFile(fileName.toByteArray(), O_RDWR | O_NOFOLLOW, now);
     if (fd < 0)
         return false;
-    off_t size = 0;
-    const bool written = sameFile(now, old) && writeRuns(fd, runs, size)
-        && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && written;
+    const bool written = sameFile(now, old) && overwrite(fd, now.st_size, runs) && ::fsync(fd) == 0;
+    const int error = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written)
+        errno = error;
+    return written && closed;
 }
 
 void removeLeftoverTemporaries(QByteArrayView fileName)

@@ -83,14 +83,17 @@ WriteMode writeMode(QByteArrayView fileName);
 // makes, held until the rename so that no clean-up takes it), which is flushed to disk,
 // given old's owner (when running as root), group and mode, and renamed over fileName; the
 // folder is then flushed too. Without old the new file gets the usual mode less the umask.
-// False when any step fails; fileName is as it was then and the temporary file is gone.
+// False when any step fails, errno telling why (where the system says); fileName is as it
+// was then and the temporary file is gone.
 bool replaceFile(QByteArrayView fileName, const std::optional<FileStamp> &old,
                  const QList<QByteArrayView> &runs);
 
 // Writes runs over the file fileName (no link) from its start and cuts it to their length,
 // then flushes it to disk; the file is never empty on the way and keeps its owner, group and
-// mode. Opened without waiting; false, nothing written, when fileName is no longer the
-// regular file old describes, or when a write fails.
+// mode. The room for the new length is made sure of before the first byte changes, so a full
+// disk leaves the file as it was; a write that fails all the same puts the old bytes back.
+// Opened without waiting; false, errno telling why (where the system says), when fileName is
+// no longer the regular file old describes, or when there is no room or a write fails.
 bool rewriteInPlace(QByteArrayView fileName, const FileStamp &old,
                     const QList<QByteArrayView> &runs);
 

@@ -12,6 +12,9 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <tuple>
 
@@ -247,5 +250,13 @@ bool SettingsFile::WriteSettings(const QString &path, const StoredSettings &valu
         writes.append({bytes(key.section), bytes(key.name),
                        valueText(key.form, toNumber(key.of(values))).toUtf8()});
     });
-    return Profile::writeStrings(writes, target);
+    errno = 0;
+    if (Profile::writeStrings(writes, target))
+        return true;
+    // The file could be written, and was not: a full disk, a quota, a failing device. Not
+    // the user's choice, so said, where someone may read it.
+    const int error = errno;
+    std::fprintf(stderr, "dapplewick: the settings were not saved to %s: %s\n", target.constData(),
+                 error != 0 ? std::strerror(error) : "it could not be written");
+    return false;
 }

@@ -312,4 +312,87 @@ for how in "read-only folder" "folder of another user's"; do
     expect_only_settings "$how"
 done
 
+# --- a full disk: the file stays whole, the old one or the new one --------------------------
+
+# The settings file lives on a small file system that is full, reached through a link of the
+# user's own beside the program; its folder takes new files (replaced), or not (written in
+# place: root beside a read-only folder, or nobody in a folder of root's). Each row: how |
+# the file's size, so that the save's longer text needs a page the disk no longer has.
+FULL_DISK=(
+    "replace|4000"
+    "read-only folder|4000"
+    "read-only folder|12200"
+    "folder of another user's|4000"
+)
+full=$E2E_TMP/full
+unmount_full() { ! mountpoint -q "$full" || umount -l "$full"; }
+# shellcheck disable=SC2317  # called by the trap
+cleanup_full() { local status=$?; unmount_full; (exit "$status"); e2e_cleanup; }
+trap cleanup_full EXIT
+mkdir -p "$full"
+if ! mount -t tmpfs -o size=64k,mode=755 tmpfs "$full" 2>/dev/null; then
+    e2e_log "SKIP (full disk): cannot mount a tmpfs here (needs root)"
+    FULL_DISK=()
+fi
+# user_file SIZE: the user's own file, SIZE bytes, its notes and its own last line around the
+# program's keys.
+user_file()
+{
+    local head=$'; kept by hand\n'$settings last=$'; END OF MY SETTINGS\n' dots
+    local left=$(($1 - ${#head} - ${#last}))
+    printf -v dots '%*s' 64 ''
+    dots=${dots// /.}
+    printf '%s' "$head"
+    for ((; left > 66; left -= 64)); do printf ';%s\n' "${dots:0:62}"; done
+    ((left < 2)) || printf ';%s\n' "${dots:0:left - 2}"
+    ((left != 1)) || printf '\n'
+    printf '%s' "$last"
+}
+# user_lines FILE: the lines that are the user's own, not the program's keys and sections.
+user_lines() { grep -v -e '^\[' -e '=' "$1"; }
+for row in "${FULL_DISK[@]}"; do
+    IFS='|' read -r how size <<<"$row"
+    what="full disk, $how, $size bytes"
+    e2e_prepare_app
+    if [[ $how == "folder of another user's" ]]; then
+        if ((EUID != 0)) || ! command -v setpriv >/dev/null; then
+            e2e_log "SKIP ($what): needs root and setpriv"
+            continue
+        fi
+        chmod 755 "$E2E_TMP"
+        chown -R 65534:65534 "$HOME" "$XDG_RUNTIME_DIR"
+        runner=$E2E_TMP/run-as-nobody
+        printf '#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups -- "%s"\n' \
+            "$E2E_APPDIR/$(basename "$E2E_EXE")" >"$runner"
+        chmod 755 "$runner"
+        E2E_APP=$runner
+    fi
+    find "$full" -mindepth 1 -delete
+    chmod 755 "$full"
+    user_file "$size" >"$full/Dapplewick.ini"
+    [[ $how == "folder of another user's" ]] && chown 65534:65534 "$full/Dapplewick.ini"
+    ln -s "$full/Dapplewick.ini" "$(lt_settings)"
+    cp -- "$full/Dapplewick.ini" "$E2E_TMP/old.ini"
+    # Every page the disk has left goes to a file of its own.
+    cat /dev/zero >"$full/filler" 2>/dev/null
+    [[ $how == "read-only folder" ]] && chmod 555 "$full"
+    : >"$E2E_APPLOG"
+    start_and_change
+    e2e_expect e2e_close_app 10
+    e2e_expect_eq 0 "$E2E_EXIT_STATUS" "$what: exit status"
+    e2e_expect cmp "$E2E_TMP/old.ini" "$full/Dapplewick.ini"
+    e2e_expect_eq 1 "$(grep -c "^dapplewick: the settings were not saved to $full/Dapplewick.ini" "$E2E_APPLOG")" \
+        "$what: said so"
+    e2e_expect_eq "Dapplewick.ini filler" "$(names "$full")" "$what: nothing else left on the disk"
+    # With room again the same save goes through, whole.
+    rm -f -- "$full/filler"
+    start_and_change
+    e2e_expect e2e_close_app 10
+    e2e_expect_eq 9 "$(lt_ini_value "$full/Dapplewick.ini" Color Red)" "$what, with room: saved"
+    e2e_expect_eq "$(user_lines "$E2E_TMP/old.ini" | md5sum)" "$(user_lines "$full/Dapplewick.ini" | md5sum)" \
+        "$what, with room: the user's lines kept"
+    E2E_APP=$E2E_APPDIR/$(basename "$E2E_EXE")
+done
+unmount_full
+
 e2e_done
