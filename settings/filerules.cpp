@@ -216,15 +216,41 @@ bool keepOwnerAndMode(int fd, const FileStamp &old)
     return ::fchmod(fd, old.mode) == 0;
 }
 
-} // namespace
-
-QByteArray followLinks(QByteArrayView fileName)
+// True when the link at link, whose own status is status, may be followed: anyone may put a
+// link into a folder that all may write and that keeps others' names (sticky, as /tmp), so
+// there only the running user's links and the folder owner's are trusted. The kernel's own
+// rule for such links (protected_symlinks), which does not reach links followed here.
+bool mayFollow(const QByteArray &link, const struct stat &status)
 {
-    QByteArray name = fileName.toByteArray();
+    if (status.st_uid == ::geteuid())
+        return true;
+    struct stat folder = {};
+    if (::stat(folderOf(link).constData(), &folder) != 0)
+        return false;
+    constexpr mode_t Shared = S_ISVTX | S_IWOTH;
+    return (folder.st_mode & Shared) != Shared || folder.st_uid == status.st_uid;
+}
+
+struct Followed
+{
+    QByteArray name;
+    bool planted = false; // name is a link that may not be followed (mayFollow)
+};
+
+// fileName with its links followed, link after link; a link that may not be followed ends
+// the chain at its own name.
+Followed follow(QByteArrayView fileName)
+{
+    Followed followed {fileName.toByteArray()};
+    QByteArray &name = followed.name;
     for (int depth = 0; depth < MaxLinks; ++depth) {
         struct stat status = {};
         if (::lstat(name.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
             break;
+        if (!mayFollow(name, status)) {
+            followed.planted = true;
+            break;
+        }
         std::array<char, PATH_MAX> link {};
         const ssize_t size = ::readlink(name.constData(), link.data(), link.size());
         if (size <= 0 || static_cast<std::size_t>(size) >= link.size())
@@ -234,7 +260,28 @@ QByteArray followLinks(QByteArrayView fileName)
         name = named.front() == '/' ? named.toByteArray()
                                     : folderOf(name) + '/' + named.toByteArray();
     }
-    return name;
+    return followed;
+}
+
+// The status of what fileName names, its links followed as follow does; false when nothing
+// is there or the chain ends at a link (one that may not be followed, or too long a chain).
+bool statFollowed(QByteArrayView fileName, struct stat &status)
+{
+    const Followed followed = follow(fileName);
+    if (::lstat(followed.name.constData(), &status) != 0)
+        return false;
+    if (S_ISLNK(status.st_mode)) {
+        errno = followed.planted ? EACCES : ELOOP;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray followLinks(QByteArrayView fileName)
+{
+    return follow(fileName).name;
 }
 
 bool nameInUse(QByteArrayView fileName)
@@ -246,13 +293,13 @@ bool nameInUse(QByteArrayView fileName)
 bool isRegularFile(QByteArrayView fileName)
 {
     struct stat status = {};
-    return ::stat(fileName.toByteArray().constData(), &status) == 0 && S_ISREG(status.st_mode);
+    return statFollowed(fileName, status) && S_ISREG(status.st_mode);
 }
 
 qint64 fileSize(QByteArrayView fileName)
 {
     struct stat status = {};
-    if (::stat(fileName.toByteArray().constData(), &status) != 0)
+    if (!statFollowed(fileName, status))
         return -1;
     return static_cast<qint64>(status.st_size);
 }
@@ -275,7 +322,7 @@ bool folderTakesNewFiles(QByteArrayView folder)
 std::optional<FileContents> readRegularFile(QByteArrayView fileName)
 {
     struct stat status = {};
-    const int fd = openRegularFile(fileName.toByteArray(), O_RDONLY, status);
+    const int fd = openRegularFile(followLinks(fileName), O_RDONLY | O_NOFOLLOW, status);
     if (fd < 0)
         return std::nullopt;
     QFile file;
@@ -293,10 +340,14 @@ std::optional<FileContents> readRegularFile(QByteArrayView fileName)
 
 WriteMode writeMode(QByteArrayView fileName)
 {
-    const QByteArray target = followLinks(fileName);
+    const Followed followed = follow(fileName);
+    if (followed.planted)
+        return WriteMode::PlantedLink;
+    const QByteArray &target = followed.name;
     struct stat file = {};
-    const bool exists = ::stat(target.constData(), &file) == 0;
-    if (!exists && errno != ENOENT)
+    const bool exists = ::lstat(target.constData(), &file) == 0;
+    // Still a link: too long a chain, or one that cannot be read.
+    if ((exists && S_ISLNK(file.st_mode)) || (!exists && errno != ENOENT))
         return WriteMode::Refused;
     if (exists && (!isRegularFile(target) || !ownerMayWrite(target)))
         return WriteMode::Refused;

@@ -230,8 +230,20 @@ bool SettingsFile::WriteSettings(const QString &path, const StoredSettings &valu
             return FileRules::WriteMode::Refused;
         return FileRules::writeMode(target);
     };
+    const auto refused = [](FileRules::WriteMode mode) {
+        return mode == FileRules::WriteMode::Refused || mode == FileRules::WriteMode::PlantedLink;
+    };
     const FileRules::WriteMode mode = isWritable();
-    if (mode == FileRules::WriteMode::Refused)
+    if (mode == FileRules::WriteMode::PlantedLink) {
+        const QByteArray name = nativeName(path);
+        const QByteArray what
+            = target == name ? QByteArray("it is") : "it leads through " + target + ",";
+        std::fprintf(stderr,
+                     "dapplewick: the settings were not saved to %s: %s another user's link in a "
+                     "folder that everyone may write\n",
+                     name.constData(), what.constData());
+    }
+    if (refused(mode))
         return false;
 
     // Without a writable folder there is neither a lock nor a leftover to remove.
@@ -240,7 +252,7 @@ bool SettingsFile::WriteSettings(const QString &path, const StoredSettings &valu
         lock.emplace(target, LockWaitMs);
         FileRules::removeLeftoverTemporaries(target);
         // Again under the lock: the file may have changed meanwhile.
-        if (isWritable() == FileRules::WriteMode::Refused)
+        if (refused(isWritable()))
             return false;
     }
 

@@ -312,6 +312,65 @@ for how in "read-only folder" "folder of another user's"; do
     expect_only_settings "$how"
 done
 
+# --- a link in a folder that everyone may write (sticky, as /tmp) --------------------------
+
+# A portable copy in such a folder; Dapplewick.ini beside it is a link to a file of root's, or
+# to a name in root's folder. Another user's link is neither read nor written through, as the
+# kernel's protected_symlinks would have it; the running user's own link, and the folder
+# owner's, are followed. Each row: what the link is | the folder's owner | the link's owner |
+# where it points (root's file, a missing name, or another user's link to root's file) |
+# followed or refused.
+PLANTED=(
+    "another user's link|0|65534|file|refused"
+    "another user's link to a missing name|0|65534|missing|refused"
+    "the user's own link, then another user's|0|0|chain|refused"
+    "the user's own link|0|0|file|followed"
+    "the folder owner's link|65534|65534|file|followed"
+)
+((EUID == 0)) || { e2e_log "SKIP (links in a shared folder): needs root to own links of others"; PLANTED=(); }
+roots=$E2E_TMP/roots
+for row in "${PLANTED[@]}"; do
+    IFS='|' read -r what folder_owner link_owner points expect <<<"$row"
+    e2e_copy_app "$E2E_TMP/shared" "$E2E_EXE"
+    chown "$folder_owner" "$E2E_APPDIR"
+    chmod 1777 "$E2E_APPDIR"
+    rm -rf -- "$roots"
+    mkdir -m 700 "$roots"
+    printf '%s' "$settings" >"$roots/Dapplewick.ini"
+    link=$(lt_settings)
+    case $points in
+    file) ln -s "$roots/Dapplewick.ini" "$link" ;;
+    missing) ln -s "$roots/new.ini" "$link" ;;
+    chain)
+        ln -s "$roots/Dapplewick.ini" "$E2E_APPDIR/planted"
+        chown -h 65534:65534 "$E2E_APPDIR/planted"
+        ln -s "$E2E_APPDIR/planted" "$link" ;;
+    esac
+    chown -h "$link_owner:$link_owner" "$link"
+    before=$(fingerprint "$roots"/* "$link")
+    : >"$E2E_APPLOG"
+    if [[ $expect == refused ]]; then
+        # Not read either: the colour is the default one.
+        start_and_change "254 255 255"
+    else
+        start_and_change
+    fi
+    e2e_expect e2e_close_app 10
+    e2e_expect_eq 0 "$E2E_EXIT_STATUS" "$what: exit status"
+    said=$(grep -c "^dapplewick: the settings were not saved to $link: " "$E2E_APPLOG")
+    if [[ $expect == refused ]]; then
+        e2e_expect_eq "$before" "$(fingerprint "$roots"/* "$link")" "$what: root's folder and the link left as they were"
+        e2e_expect_eq 1 "$said" "$what: said so"
+    else
+        e2e_expect_eq 9 "$(lt_ini_value "$roots/Dapplewick.ini" Color Red)" "$what: saved through it"
+        e2e_expect_eq 0 "$said" "$what: nothing said"
+    fi
+    want=("$(basename "$E2E_EXE")" Dapplewick.ini)
+    [[ $points != chain ]] || want+=(planted)
+    e2e_expect_eq "$(printf '%s\n' "${want[@]}" | LC_ALL=C sort | xargs)" "$(names "$E2E_APPDIR")" \
+        "$what: nothing new in the shared folder"
+done
+
 # --- a full disk: the file stays whole, the old one or the new one --------------------------
 
 # The settings file lives on a small file system that is full, reached through a link of the
