@@ -84,7 +84,7 @@ for ((round = 1; round <= ROUNDS; ++round)); do
         1) kill -KILL "$pid" ;;
         2)
             kill -TERM "$pid"
-            (sleep "0.0$((RANDOM % 10))" && kill -KILL "$pid" 2>/dev/null) &
+            (sleep "0.0$((RANDOM % 3))$((RANDOM % 10))" && kill -KILL "$pid" 2>/dev/null) &
             killers+=($!) ;;
         esac
         sleep "0.0$((RANDOM % 5))"
@@ -92,6 +92,8 @@ for ((round = 1; round <= ROUNDS; ++round)); do
     e2e_wait_for 20 all_gone "${others[@]}" || e2e_fatal "round $round: copies still running 20 s after their end"
     for pid in "${others[@]}" "${killers[@]}"; do wait "$pid" 2>/dev/null; done
     file=$(lt_settings)
+    left=$(find "$E2E_APPDIR" -mindepth 1 -name 'Dapplewick.ini?*' | wc -l)
+    ((left == 0)) || e2e_log "round $round: $left files left by saves killed half-way"
     e2e_expect whole "$file" || cp -- "$file" "$E2E_TMP/torn-$round.ini"
     found=$(place "$file")
     printf '%s\n' "${places[@]}" | grep -qxF -- "$found" ||

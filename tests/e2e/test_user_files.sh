@@ -48,6 +48,19 @@ start_and_change()
     e2e_wait_area_pixel "${BG_LEFT[@]}" "${1:-9 20 30}" 5 >/dev/null
 }
 
+# run_as_nobody: the copy in E2E_APPDIR runs as nobody from now on, with a home and runtime
+# folder of its own and a way into the temporary folder.
+run_as_nobody()
+{
+    chmod 755 "$E2E_TMP"
+    chown -R 65534:65534 "$HOME" "$XDG_RUNTIME_DIR"
+    local runner=$E2E_TMP/run-as-nobody
+    printf '#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups -- "%s"\n' \
+        "$E2E_APPDIR/$(basename "$E2E_EXE")" >"$runner"
+    chmod 755 "$runner"
+    E2E_APP=$runner
+}
+
 # end_hurried: SIGTERM, then SIGKILL one second later, as a hurried logout does. The exit
 # status is 0 when the program ended by itself within that second.
 end_hurried()
@@ -293,15 +306,8 @@ for how in "read-only folder" "folder of another user's"; do
             e2e_log "SKIP ($how): needs root and setpriv"
             continue
         fi
-        # nobody needs its own home and runtime folder, and a way into the temporary folder.
-        chmod 755 "$E2E_TMP"
-        chown -R 65534:65534 "$HOME" "$XDG_RUNTIME_DIR"
         chown 65534:65534 "$(lt_settings)"
-        runner=$E2E_TMP/run-as-nobody
-        printf '#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups -- "%s"\n' \
-            "$E2E_APPDIR/$(basename "$E2E_EXE")" >"$runner"
-        chmod 755 "$runner"
-        E2E_APP=$runner
+        run_as_nobody
     fi
     before=$(stat -c '%i %u:%g %a' "$(lt_settings)")
     start_and_change
@@ -418,13 +424,7 @@ for row in "${FULL_DISK[@]}"; do
             e2e_log "SKIP ($what): needs root and setpriv"
             continue
         fi
-        chmod 755 "$E2E_TMP"
-        chown -R 65534:65534 "$HOME" "$XDG_RUNTIME_DIR"
-        runner=$E2E_TMP/run-as-nobody
-        printf '#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups -- "%s"\n' \
-            "$E2E_APPDIR/$(basename "$E2E_EXE")" >"$runner"
-        chmod 755 "$runner"
-        E2E_APP=$runner
+        run_as_nobody
     fi
     find "$full" -mindepth 1 -delete
     chmod 755 "$full"
@@ -450,7 +450,6 @@ for row in "${FULL_DISK[@]}"; do
     e2e_expect_eq 9 "$(lt_ini_value "$full/Dapplewick.ini" Color Red)" "$what, with room: saved"
     e2e_expect_eq "$(user_lines "$E2E_TMP/old.ini" | md5sum)" "$(user_lines "$full/Dapplewick.ini" | md5sum)" \
         "$what, with room: the user's lines kept"
-    E2E_APP=$E2E_APPDIR/$(basename "$E2E_EXE")
 done
 unmount_full
 
