@@ -395,7 +395,12 @@ bool rewriteInPlace(QByteArrayView fileName, const FileStamp &old,
     const int fd = openRegularFile(fileName.toByteArray(), O_RDWR | O_NOFOLLOW, now);
     if (fd < 0)
         return false;
-    const bool written = sameFile(now, old) && overwrite(fd, now.st_size, runs) && ::fsync(fd) == 0;
+    if (!sameFile(now, old)) {
+        ::close(fd);
+        errno = 0; // no fault of the system's: another file took the name meanwhile
+        return false;
+    }
+    const bool written = overwrite(fd, now.st_size, runs) && ::fsync(fd) == 0;
     const int error = errno;
     const bool closed = ::close(fd) == 0;
     if (!written)

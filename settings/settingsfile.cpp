@@ -230,19 +230,21 @@ bool SettingsFile::WriteSettings(const QString &path, const StoredSettings &valu
             return FileRules::WriteMode::Refused;
         return FileRules::writeMode(target);
     };
-    const auto refused = [](FileRules::WriteMode mode) {
+    // Another user's link in a shared folder is no choice of the user's: said, where someone
+    // may read it.
+    const auto refused = [&](FileRules::WriteMode mode) {
+        if (mode == FileRules::WriteMode::PlantedLink) {
+            const QByteArray name = nativeName(path);
+            const QByteArray what
+                = target == name ? QByteArray("it is") : "it leads through " + target + ",";
+            std::fprintf(stderr,
+                         "dapplewick: the settings were not saved to %s: %s another user's link "
+                         "in a folder that everyone may write\n",
+                         name.constData(), what.constData());
+        }
         return mode == FileRules::WriteMode::Refused || mode == FileRules::WriteMode::PlantedLink;
     };
     const FileRules::WriteMode mode = isWritable();
-    if (mode == FileRules::WriteMode::PlantedLink) {
-        const QByteArray name = nativeName(path);
-        const QByteArray what
-            = target == name ? QByteArray("it is") : "it leads through " + target + ",";
-        std::fprintf(stderr,
-                     "dapplewick: the settings were not saved to %s: %s another user's link in a "
-                     "folder that everyone may write\n",
-                     name.constData(), what.constData());
-    }
     if (refused(mode))
         return false;
 
