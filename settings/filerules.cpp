@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -117,6 +118,23 @@ bool writeRuns(int fd, const QList<QByteArrayView> &runs, off_t &size)
     return true;
 }
 
+// What the runs, one after another from the file's start, put at offset from on, written
+// there; nothing before it.
+bool writeRunsFrom(int fd, const QList<QByteArrayView> &runs, off_t from)
+{
+    off_t at = 0;
+    for (QByteArrayView run : runs) {
+        const off_t end = at + static_cast<off_t>(run.size());
+        if (end > from) {
+            const off_t skip = std::max<off_t>(from - at, 0);
+            if (!writeAll(fd, run.sliced(static_cast<qsizetype>(skip)), at + skip))
+                return false;
+        }
+        at = end;
+    }
+    return true;
+}
+
 // The size bytes of the file from its start; false when they cannot all be read.
 bool readAll(int fd, off_t size, QByteArray &bytes)
 {
@@ -154,17 +172,22 @@ bool overwrite(int fd, off_t oldSize, const QList<QByteArrayView> &runs)
     for (const QByteArrayView run : runs)
         size += static_cast<off_t>(run.size());
     // Where the file system has no fallocate this writes zeros, past the end only.
-    if (const int error = size > 0 ? ::posix_fallocate(fd, 0, size) : 0; error != 0) {
+    const int error = size > 0 ? ::posix_fallocate(fd, 0, size) : 0;
+    const bool noRoom = error == ENOSPC || error == EDQUOT || error == EFBIG;
+    // Refused for another reason (a file system that cannot, a sandbox): the part past the
+    // old end goes first, which takes the room as well.
+    if (noRoom || (error != 0 && size > oldSize && !writeRunsFrom(fd, runs, oldSize))) {
+        const int why = noRoom ? error : errno;
         cutTo(fd, oldSize);
-        errno = error;
+        errno = why;
         return false;
     }
     if (writeRuns(fd, runs, size) && ::ftruncate(fd, size) == 0)
         return true;
-    const int error = errno;
+    const int why = errno;
     if (writeAll(fd, before, 0))
         cutTo(fd, oldSize);
-    errno = error;
+    errno = why;
     return false;
 }
 

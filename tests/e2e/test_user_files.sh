@@ -382,12 +382,15 @@ done
 # The settings file lives on a small file system that is full, reached through a link of the
 # user's own beside the program; its folder takes new files (replaced), or not (written in
 # place: root beside a read-only folder, or nobody in a folder of root's). Each row: how |
-# the file's size, so that the save's longer text needs a page the disk no longer has.
+# the file's size, so that the save's longer text needs a page the disk no longer has |
+# whether the system refuses to reserve room at all (a preload), so that the save finds out
+# by writing.
 FULL_DISK=(
-    "replace|4000"
-    "read-only folder|4000"
-    "read-only folder|12200"
-    "folder of another user's|4000"
+    "replace|4000|"
+    "read-only folder|4000|"
+    "read-only folder|12200|"
+    "read-only folder|4000|no fallocate"
+    "folder of another user's|4000|"
 )
 full=$E2E_TMP/full
 unmount_full() { ! mountpoint -q "$full" || umount -l "$full"; }
@@ -416,9 +419,19 @@ user_file()
 # user_lines FILE: the lines that are the user's own, not the program's keys and sections.
 user_lines() { grep -v -e '^\[' -e '=' "$1"; }
 for row in "${FULL_DISK[@]}"; do
-    IFS='|' read -r how size <<<"$row"
-    what="full disk, $how, $size bytes"
+    IFS='|' read -r how size refusal <<<"$row"
+    what="full disk, $how, $size bytes${refusal:+, $refusal}"
     e2e_prepare_app
+    E2E_APP_ENV=()
+    if [[ -n $refusal ]]; then
+        if [[ ! -f ${E2E_NO_FALLOCATE:-} ]]; then
+            e2e_log "SKIP ($what): no preload given (E2E_NO_FALLOCATE)"
+            continue
+        fi
+        # Preloaded before the sanitizers' runtime, which would otherwise refuse to start.
+        E2E_APP_ENV=("LD_PRELOAD=$E2E_NO_FALLOCATE"
+            "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+    fi
     if [[ $how == "folder of another user's" ]]; then
         if ((EUID != 0)) || ! command -v setpriv >/dev/null; then
             e2e_log "SKIP ($what): needs root and setpriv"
@@ -451,6 +464,7 @@ for row in "${FULL_DISK[@]}"; do
     e2e_expect_eq "$(user_lines "$E2E_TMP/old.ini" | md5sum)" "$(user_lines "$full/Dapplewick.ini" | md5sum)" \
         "$what, with room: the user's lines kept"
 done
+E2E_APP_ENV=()
 unmount_full
 
 e2e_done
