@@ -460,7 +460,9 @@ for row in "${FULL_DISK[@]}"; do
     rm -f -- "$full/filler"
     start_and_change
     e2e_expect e2e_close_app 10
-    e2e_expect_eq 9 "$(lt_ini_value "$full/Dapplewick.ini" Color Red)" "$what, with room: saved"
+    e2e_expect_eq "9 16777215" \
+        "$(lt_ini_value "$full/Dapplewick.ini" Color Red) $(lt_ini_value "$full/Dapplewick.ini" Record PicRecord10)" \
+        "$what, with room: saved, to the file's last key"
     e2e_expect_eq "$(user_lines "$E2E_TMP/old.ini" | md5sum)" "$(user_lines "$full/Dapplewick.ini" | md5sum)" \
         "$what, with room: the user's lines kept"
 done
