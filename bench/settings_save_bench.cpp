@@ -1,5 +1,6 @@
 // Settings save benchmark: the save at exit (SettingsFile::WriteSettings: one read, one atomic
-// replacement) into a foreign settings file of about 1 MB, beside a plain copy of that file
+// replacement, or a rewrite in place where the folder takes no new files) into a foreign
+// settings file of about 1 MB, beside a plain copy of that file
 // (QFile::copy, and the copy followed by fdatasync, as the save syncs before it renames) and
 // beside the seventeen single-key writes the save used to make, each replacing the whole file.
 // Then the same seventeen writes as one batch (Profile::writeStrings, which the save is built
@@ -8,16 +9,17 @@
 //   settings_save_bench [--runs N] [--dir FOLDER] [--large-mb N] [--no-old]
 //
 // FOLDER defaults to a temporary folder; the files are written there. Each time is the median
-// of N runs (default 9, at most 5 for the large file, whose single-key writes run once), the
-// ways taking turns run by run so that a busy machine slows all of them alike. Every run
-// saves other values than the one before, so that each one really rewrites the file.
-// Target: a save at most 3 x one plain copy of the file.
+// (and the 95th percentile) of N runs (default 9, at most 5 for the large file, whose single-key
+// writes run once), the ways taking turns run by run so that a busy machine slows all of them
+// alike. Every run saves other values than the one before, so that each one really rewrites the
+// file. Target: a save at most 3 x one plain copy of the file.
 
 #include "settings/privateprofile_p.h"
 #include "settings/profilefile_p.h"
 #include "settings/settingsfile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -97,15 +99,23 @@ bool putFile(const QString &path, const QByteArray &text)
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
-double median(std::vector<double> times)
+// The median and the 95th percentile of a way's times, in ms.
+struct Times
+{
+    double median = 0;
+    double p95 = 0;
+};
+
+Times summary(std::vector<double> times)
 {
     std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    const std::size_t p95 = (times.size() * 95 + 99) / 100;
+    return {times[times.size() / 2], times[std::max<std::size_t>(p95, 1) - 1]};
 }
 
 // Each of the ways timed once a round, in turn, so that all of them meet the same load of
-// the machine; then the median of each. run(n) gets the round, counting from 1.
-std::vector<double> medianMs(int runs, const std::vector<std::function<bool(int)>> &ways)
+// the machine; then the median and p95 of each. run(n) gets the round, counting from 1.
+std::vector<Times> timesMs(int runs, const std::vector<std::function<bool(int)>> &ways)
 {
     std::vector<std::vector<double>> times(ways.size());
     for (int n = 1; n <= runs; ++n) {
@@ -119,10 +129,10 @@ std::vector<double> medianMs(int runs, const std::vector<std::function<bool(int)
             times[way].push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         }
     }
-    std::vector<double> medians;
+    std::vector<Times> summaries;
     for (const std::vector<double> &way : times)
-        medians.push_back(median(way));
-    return medians;
+        summaries.push_back(summary(way));
+    return summaries;
 }
 
 bool copyFile(const QString &from, const QString &to, bool sync)
@@ -136,10 +146,11 @@ bool copyFile(const QString &from, const QString &to, bool sync)
     return copy.open(QIODevice::ReadWrite) && ::fdatasync(copy.handle()) == 0;
 }
 
-void report(const char *what, double ms, double copyMs, double syncedCopyMs)
+// A way's median and p95, its median beside those of the two copies.
+void report(const char *what, Times ms, Times copy, Times syncedCopy)
 {
-    std::printf("  %-34s %10.2f ms  %6.2f x copy  %6.2f x copy+sync\n", what, ms, ms / copyMs,
-                ms / syncedCopyMs);
+    std::printf("  %-34s %10.2f ms  p95 %10.2f ms  %6.2f x copy  %6.2f x copy+sync\n", what,
+                ms.median, ms.p95, ms.median / copy.median, ms.median / syncedCopy.median);
 }
 
 void measure(const QString &folder, qint64 size, int runs, bool largeFile, bool old)
@@ -154,23 +165,41 @@ void measure(const QString &folder, qint64 size, int runs, bool largeFile, bool 
     std::printf("%.1f MB file, median of %d runs:\n", static_cast<double>(bytes) / 1e6, runs);
 
     const QByteArray fileName = path.toUtf8();
+    // The same file in a folder that takes no new files: the save rewrites it in place.
+    const QString lockedFolder = folder + QStringLiteral("/read-only");
+    const QString inPlace = lockedFolder + QStringLiteral("/Dapplewick.ini");
+    if (!largeFile
+        && (!QDir().mkpath(lockedFolder) || !putFile(inPlace, foreignFile(size))
+            || !QFile::setPermissions(lockedFolder,
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner))) {
+        std::fprintf(stderr, "settings_save_bench: cannot write %s\n", qPrintable(inPlace));
+        std::exit(1);
+    }
     std::vector<std::function<bool(int)>> ways {
         [&](int) { return copyFile(path, copy, false); },
         [&](int) { return copyFile(path, copy, true); },
         // Odd rounds for one way, even ones for the other: every save changes the file.
         [&](int n) { return Profile::writeStrings(settingsWrites(2 * n), fileName) != 0; },
     };
-    if (!largeFile)
+    if (!largeFile) {
         ways.push_back(
             [&](int n) { return SettingsFile::WriteSettings(path, variant(2 * n + 1)); });
-    const std::vector<double> ms = medianMs(runs, ways);
+        ways.push_back(
+            [&](int n) { return SettingsFile::WriteSettings(inPlace, variant(2 * n + 1)); });
+    }
+    const std::vector<Times> ms = timesMs(runs, ways);
     QFile::remove(copy);
     report("plain copy (QFile::copy)", ms[0], ms[0], ms[1]);
     report("copy + fdatasync", ms[1], ms[0], ms[1]);
     report(largeFile ? "save: 17 writes, one replacement" : "  the replacement alone", ms[2], ms[0],
            ms[1]);
-    if (!largeFile)
+    if (!largeFile) {
         report("save (SettingsFile::WriteSettings)", ms[3], ms[0], ms[1]);
+        report("save in place (read-only folder)", ms[4], ms[0], ms[1]);
+        QFile::setPermissions(
+            lockedFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QDir(lockedFolder).removeRecursively();
+    }
     if (old) {
         // The earlier save: one file replacement per key.
         const auto sequential = [&](int n) {
@@ -181,7 +210,7 @@ void measure(const QString &folder, qint64 size, int runs, bool largeFile, bool 
             }
             return true;
         };
-        report("17 single writes (the old save)", medianMs(largeFile ? 1 : runs, {sequential})[0],
+        report("17 single writes (the old save)", timesMs(largeFile ? 1 : runs, {sequential})[0],
                ms[0], ms[1]);
     }
     QFile::remove(path);

@@ -37,6 +37,9 @@ public:
     // Splits a chosen colour into the bars in the given order, then refreshes.
     void applyColour(ColorValue colour, BarOrder order);
 
+    // Saves the settings; only the first call of a run writes (every way of ending comes here).
+    void WriteSettings();
+
     QScrollBar *Scroll_Red() const { return m_scrollRed; }
     QScrollBar *Scroll_Green() const { return m_scrollGreen; }
     QScrollBar *Scroll_Blue() const { return m_scrollBlue; }
@@ -85,7 +88,6 @@ private:
     void mnu_help_help_Click();
 
     void ApplyWindowFront();
-    void WriteSettings();
     void updateRecordView(int index);
 
     QString m_folder;

@@ -61,8 +61,9 @@ int main(int argc, char *argv[])
     frmMain window;
     // A logout, `kill` or Ctrl+C ends the program as its close box does: settings saved.
     Session::onEndRequest(&window, [&window] { window.close(); });
-    // The X server gone: saved all the same, from what the window holds.
-    Session::onDisplayLost([&window] { window.close(); });
+    // The X server gone: saved all the same, from what the window holds. Only the save: the
+    // process is ending, and the window has no display left to leave.
+    Session::onDisplayLost([&window] { window.WriteSettings(); });
     window.show();
     return app.exec();
 }

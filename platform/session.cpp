@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QSessionManager>
 #include <QSocketNotifier>
-#include <QThread>
 
 #include <array>
 #include <cerrno>
@@ -16,6 +15,7 @@
 #include <cstdlib>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -35,32 +35,24 @@ extern "C" void onEndSignal(int signal)
     errno = savedErrno;
 }
 
-// The display's connection broke: what to do before the toolkit ends the process.
+// The display's connection broke: what to do before the process ends.
 std::function<void()> displayLostSave;
-QtMessageHandler nextMessageHandler = nullptr;
+xcb_connection_t *watchedConnection = nullptr;
+std::thread::id mainThread;
 
-bool onMainThread()
+// Qt's X11 plugin ends the process with exit(1) the moment it finds its connection broken,
+// from the main thread's event loop; it tells of it only in a warning that logging rules can
+// silence. exit runs this first among the handlers there were when the save was asked for:
+// what main holds is still whole, and the process on its own thread.
+extern "C" void saveIfDisplayLost()
 {
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
-// Qt's X11 plugin reports a broken connection as a warning and then calls exit(1) on the
-// spot, from the event loop of the main thread: the report is the last moment at which the
-// program, whole and on its own thread, can still save.
-void watchMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (nextMessageHandler)
-        nextMessageHandler(type, context, message);
-    if (!onMainThread() || !displayLostSave)
-        return;
-    xcb_connection_t *connection = X11::connection();
-    if (!connection || xcb_connection_has_error(connection) == 0)
+    if (!displayLostSave || std::this_thread::get_id() != mainThread
+        || xcb_connection_has_error(watchedConnection) == 0)
         return;
     const std::function<void()> save = std::exchange(displayLostSave, nullptr);
     save();
     std::fflush(nullptr);
-    // What the toolkit would have ended with, without running exit handlers under its threads.
+    // The rest of exit would destroy static objects under the toolkit's threads.
     std::_Exit(1);
 }
 
@@ -85,11 +77,17 @@ void neverStartBus()
 
 void onDisplayLost(std::function<void()> save)
 {
+    xcb_connection_t *connection = X11::connection();
+    if (!connection)
+        return;
     displayLostSave = std::move(save);
+    watchedConnection = connection;
+    mainThread = std::this_thread::get_id();
     // Once the program ends of its own accord it has saved, and what save needs may be gone.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { displayLostSave = nullptr; });
-    if (!nextMessageHandler)
-        nextMessageHandler = qInstallMessageHandler(watchMessages);
+    static bool registered = false;
+    if (!registered)
+        registered = std::atexit(saveIfDisplayLost) == 0;
 }
 
 void onEndRequest(QObject *context, std::function<void()> end)

@@ -16,10 +16,12 @@ namespace Session {
 void onEndRequest(QObject *context, std::function<void()> end);
 
 // When the connection to the X display breaks (the server ended or went away), the toolkit
-// ends the process at once. From then on save runs first, once, on the main thread, with the
-// program still whole; the process then ends with status 1. A save already under way when
-// the display goes completes first: the break is seen only when the event loop runs. Not
-// after the event loop has been asked to quit. Call once the application object exists.
+// ends the process at once (exit). From then on save runs as it does, once, on the main
+// thread, with what main holds still whole, whatever the logging rules; the process then
+// ends with status 1. A save already under way when the display goes completes first: the
+// break is seen only when the event loop runs. Not after the event loop has been asked to
+// quit. Call once the application object exists; save must need no static object made
+// after this call.
 void onDisplayLost(std::function<void()> save);
 
 // Keeps D-Bus from starting a session bus on the program's behalf: where no session bus is

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -117,6 +118,79 @@ bool writeRuns(int fd, const QList<QByteArrayView> &runs, off_t &size)
     return true;
 }
 
+// What the runs, one after another from the file's start, put at offset from on, written
+// there; nothing before it.
+bool writeRunsFrom(int fd, const QList<QByteArrayView> &runs, off_t from)
+{
+    off_t at = 0;
+    for (QByteArrayView run : runs) {
+        const off_t end = at + static_cast<off_t>(run.size());
+        if (end > from) {
+            const off_t skip = std::max<off_t>(from - at, 0);
+            if (!writeAll(fd, run.sliced(static_cast<qsizetype>(skip)), at + skip))
+                return false;
+        }
+        at = end;
+    }
+    return true;
+}
+
+// The size bytes of the file from its start; false when they cannot all be read.
+bool readAll(int fd, off_t size, QByteArray &bytes)
+{
+    bytes.resize(static_cast<qsizetype>(size));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got
+            = ::pread(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done), done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+// Cuts the file back to size; nothing more to do should that fail.
+void cutTo(int fd, off_t size)
+{
+    if (::ftruncate(fd, size) != 0) { }
+}
+
+// The runs over the file open as fd, oldSize bytes long, from its start, and the file cut to
+// their length. The room for them is made sure of before the first byte changes, so that a
+// full disk or quota leaves the file as it was; should a write fail all the same (a file
+// system that copies on write needs room even to overwrite), the old bytes are put back.
+// errno tells why on false.
+bool overwrite(int fd, off_t oldSize, const QList<QByteArrayView> &runs)
+{
+    QByteArray before;
+    if (!readAll(fd, oldSize, before))
+        return false;
+    off_t size = 0;
+    for (const QByteArrayView run : runs)
+        size += static_cast<off_t>(run.size());
+    // Where the file system has no fallocate this writes zeros, past the end only.
+    const int error = size > 0 ? ::posix_fallocate(fd, 0, size) : 0;
+    const bool noRoom = error == ENOSPC || error == EDQUOT || error == EFBIG;
+    // Refused for another reason (a file system that cannot, a sandbox): the part past the
+    // old end goes first, which takes the room as well.
+    if (noRoom || (error != 0 && size > oldSize && !writeRunsFrom(fd, runs, oldSize))) {
+        const int why = noRoom ? error : errno;
+        cutTo(fd, oldSize);
+        errno = why;
+        return false;
+    }
+    if (writeRuns(fd, runs, size) && ::ftruncate(fd, size) == 0)
+        return true;
+    const int why = errno;
+    if (writeAll(fd, before, 0))
+        cutTo(fd, oldSize);
+    errno = why;
+    return false;
+}
+
 // The folder's own entry made durable, so that a rename in it survives a crash.
 void syncFolder(const QByteArray &folder)
 {
@@ -165,15 +239,41 @@ bool keepOwnerAndMode(int fd, const FileStamp &old)
     return ::fchmod(fd, old.mode) == 0;
 }
 
-} // namespace
-
-QByteArray followLinks(QByteArrayView fileName)
+// True when the link at link, whose own status is status, may be followed: anyone may put a
+// link into a folder that all may write and that keeps others' names (sticky, as /tmp), so
+// there only the running user's links and the folder owner's are trusted. The kernel's own
+// rule for such links (protected_symlinks), which does not reach links followed here.
+bool mayFollow(const QByteArray &link, const struct stat &status)
 {
-    QByteArray name = fileName.toByteArray();
+    if (status.st_uid == ::geteuid())
+        return true;
+    struct stat folder = {};
+    if (::stat(folderOf(link).constData(), &folder) != 0)
+        return false;
+    constexpr mode_t Shared = S_ISVTX | S_IWOTH;
+    return (folder.st_mode & Shared) != Shared || folder.st_uid == status.st_uid;
+}
+
+struct Followed
+{
+    QByteArray name;
+    bool planted = false; // name is a link that may not be followed (mayFollow)
+};
+
+// fileName with its links followed, link after link; a link that may not be followed ends
+// the chain at its own name.
+Followed follow(QByteArrayView fileName)
+{
+    Followed followed {fileName.toByteArray()};
+    QByteArray &name = followed.name;
     for (int depth = 0; depth < MaxLinks; ++depth) {
         struct stat status = {};
         if (::lstat(name.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
             break;
+        if (!mayFollow(name, status)) {
+            followed.planted = true;
+            break;
+        }
         std::array<char, PATH_MAX> link {};
         const ssize_t size = ::readlink(name.constData(), link.data(), link.size());
         if (size <= 0 || static_cast<std::size_t>(size) >= link.size())
@@ -183,7 +283,28 @@ QByteArray followLinks(QByteArrayView fileName)
         name = named.front() == '/' ? named.toByteArray()
                                     : folderOf(name) + '/' + named.toByteArray();
     }
-    return name;
+    return followed;
+}
+
+// The status of what fileName names, its links followed as follow does; false when nothing
+// is there or the chain ends at a link (one that may not be followed, or too long a chain).
+bool statFollowed(QByteArrayView fileName, struct stat &status)
+{
+    const Followed followed = follow(fileName);
+    if (::lstat(followed.name.constData(), &status) != 0)
+        return false;
+    if (S_ISLNK(status.st_mode)) {
+        errno = followed.planted ? EACCES : ELOOP;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray followLinks(QByteArrayView fileName)
+{
+    return follow(fileName).name;
 }
 
 bool nameInUse(QByteArrayView fileName)
@@ -195,13 +316,13 @@ bool nameInUse(QByteArrayView fileName)
 bool isRegularFile(QByteArrayView fileName)
 {
     struct stat status = {};
-    return ::stat(fileName.toByteArray().constData(), &status) == 0 && S_ISREG(status.st_mode);
+    return statFollowed(fileName, status) && S_ISREG(status.st_mode);
 }
 
 qint64 fileSize(QByteArrayView fileName)
 {
     struct stat status = {};
-    if (::stat(fileName.toByteArray().constData(), &status) != 0)
+    if (!statFollowed(fileName, status))
         return -1;
     return static_cast<qint64>(status.st_size);
 }
@@ -224,7 +345,7 @@ bool folderTakesNewFiles(QByteArrayView folder)
 std::optional<FileContents> readRegularFile(QByteArrayView fileName)
 {
     struct stat status = {};
-    const int fd = openRegularFile(fileName.toByteArray(), O_RDONLY, status);
+    const int fd = openRegularFile(followLinks(fileName), O_RDONLY | O_NOFOLLOW, status);
     if (fd < 0)
         return std::nullopt;
     QFile file;
@@ -242,10 +363,14 @@ std::optional<FileContents> readRegularFile(QByteArrayView fileName)
 
 WriteMode writeMode(QByteArrayView fileName)
 {
-    const QByteArray target = followLinks(fileName);
+    const Followed followed = follow(fileName);
+    if (followed.planted)
+        return WriteMode::PlantedLink;
+    const QByteArray &target = followed.name;
     struct stat file = {};
-    const bool exists = ::stat(target.constData(), &file) == 0;
-    if (!exists && errno != ENOENT)
+    const bool exists = ::lstat(target.constData(), &file) == 0;
+    // Still a link: too long a chain, or one that cannot be read.
+    if ((exists && S_ISLNK(file.st_mode)) || (!exists && errno != ENOENT))
         return WriteMode::Refused;
     if (exists && (!isRegularFile(target) || !ownerMayWrite(target)))
         return WriteMode::Refused;
@@ -273,11 +398,14 @@ bool replaceFile(QByteArrayView fileName, const std::optional<FileStamp> &old,
     off_t size = 0;
     const bool written = (!old || keepOwnerAndMode(fd, *old)) && writeRuns(fd, runs, size)
         && ::fsync(fd) == 0 && ::rename(temporary.constData(), target.constData()) == 0;
+    const int error = errno;
     if (!written)
         ::unlink(temporary.constData());
     ::close(fd); // releases the hold only now: the name is gone or the file's own
     if (written)
         syncFolder(folderOf(target));
+    else
+        errno = error;
     return written;
 }
 
@@ -287,13 +415,20 @@ bool rewriteInPlace(QByteArrayView fileName, const FileStamp &old,
     // The same file, written from its start and cut to the new length: it is never empty on
     // the way, and keeps its owner, group and mode as it is the same file.
     struct stat now = {};
-    const int fd = openRegularFile(fileName.toByteArray(), O_WRONLY | O_NOFOLLOW, now);
+    const int fd = openRegularFile(fileName.toByteArray(), O_RDWR | O_NOFOLLOW, now);
     if (fd < 0)
         return false;
-    off_t size = 0;
-    const bool written = sameFile(now, old) && writeRuns(fd, runs, size)
-        && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && written;
+    if (!sameFile(now, old)) {
+        ::close(fd);
+        errno = 0; // no fault of the system's: another file took the name meanwhile
+        return false;
+    }
+    const bool written = overwrite(fd, now.st_size, runs) && ::fsync(fd) == 0;
+    const int error = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written)
+        errno = error;
+    return written && closed;
 }
 
 void removeLeftoverTemporaries(QByteArrayView fileName)

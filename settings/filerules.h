@@ -12,7 +12,10 @@
 // operating system about one. Names are the file system's own bytes (QFile::encodeName).
 //
 // - A symbolic link is followed to the file it names (followLinks); reads and writes reach
-//   that file, and a write creates it when it is missing.
+//   that file, and a write creates it when it is missing. In a folder that everyone may
+//   write and that keeps others' names (sticky, as /tmp), only a link of the running
+//   user's or of the folder's owner is followed, as the kernel's protected_symlinks rule
+//   has it: another user's link there is neither read nor written through (PlantedLink).
 // - Only a regular file is read or written (isRegularFile); anything else at a name reads
 //   as a missing file and is never written.
 // - A file or a folder is writable only when its owner may write it (ownerMayWrite): the
@@ -24,7 +27,8 @@ namespace FileRules {
 
 // The name fileName stands for: a symbolic link followed, link after link (at most 40), to
 // the name it holds, byte for byte, even when nothing is there yet; a relative link
-// relative to its own folder. Any other name comes back as given.
+// relative to its own folder. A link that may not be followed ends the chain at its own
+// name. Any other name comes back as given.
 QByteArray followLinks(QByteArrayView fileName);
 
 // True when anything at all stands at fileName, a link to nothing included.
@@ -73,6 +77,7 @@ enum class WriteMode {
              // writable
     Replace, // a new file takes its place in one step (rename), the folder taking new files
     InPlace, // the folder takes no new files but the file can be written: rewritten in place
+    PlantedLink, // a link that may not be followed: refused, the file it names untouched
 };
 
 // How the file at fileName (a link followed) would be written now.
@@ -83,14 +88,17 @@ WriteMode writeMode(QByteArrayView fileName);
 // makes, held until the rename so that no clean-up takes it), which is flushed to disk,
 // given old's owner (when running as root), group and mode, and renamed over fileName; the
 // folder is then flushed too. Without old the new file gets the usual mode less the umask.
-// False when any step fails; fileName is as it was then and the temporary file is gone.
+// False when any step fails, errno telling why (where the system says); fileName is as it
+// was then and the temporary file is gone.
 bool replaceFile(QByteArrayView fileName, const std::optional<FileStamp> &old,
                  const QList<QByteArrayView> &runs);
 
 // Writes runs over the file fileName (no link) from its start and cuts it to their length,
 // then flushes it to disk; the file is never empty on the way and keeps its owner, group and
-// mode. Opened without waiting; false, nothing written, when fileName is no longer the
-// regular file old describes, or when a write fails.
+// mode. The room for the new length is made sure of before the first byte changes, so a full
+// disk leaves the file as it was; a write that fails all the same puts the old bytes back.
+// Opened without waiting; false, errno telling why (where the system says), when fileName is
+// no longer the regular file old describes, or when there is no room or a write fails.
 bool rewriteInPlace(QByteArrayView fileName, const FileStamp &old,
                     const QList<QByteArrayView> &runs);
 

@@ -21,7 +21,7 @@ bool writeStrings(const QList<KeyWrite> &writes, QByteArrayView fileName)
 
     const QByteArray target = FileRules::followLinks(fileName);
     const FileRules::WriteMode mode = FileRules::writeMode(target);
-    if (mode == FileRules::WriteMode::Refused)
+    if (mode == FileRules::WriteMode::Refused || mode == FileRules::WriteMode::PlantedLink)
         return false;
     std::optional<FileRules::FileStamp> old;
     QByteArray data;

@@ -12,6 +12,9 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <tuple>
 
@@ -229,8 +232,22 @@ bool SettingsFile::WriteSettings(const QString &path, const StoredSettings &valu
             return FileRules::WriteMode::Refused;
         return FileRules::writeMode(target);
     };
+    // Another user's link in a shared folder is no choice of the user's: said, where someone
+    // may read it.
+    const auto refused = [&](FileRules::WriteMode mode) {
+        if (mode == FileRules::WriteMode::PlantedLink) {
+            const QByteArray name = nativeName(path);
+            const QByteArray what
+                = target == name ? QByteArray("it is") : "it leads through " + target + ",";
+            std::fprintf(stderr,
+                         "dapplewick: the settings were not saved to %s: %s another user's link "
+                         "in a folder that everyone may write\n",
+                         name.constData(), what.constData());
+        }
+        return mode == FileRules::WriteMode::Refused || mode == FileRules::WriteMode::PlantedLink;
+    };
     const FileRules::WriteMode mode = isWritable();
-    if (mode == FileRules::WriteMode::Refused)
+    if (refused(mode))
         return false;
 
     // Without a writable folder there is neither a lock nor a leftover to remove.
@@ -239,7 +256,7 @@ bool SettingsFile::WriteSettings(const QString &path, const StoredSettings &valu
         lock.emplace(target, LockWaitMs);
         FileRules::removeLeftoverTemporaries(target);
         // Again under the lock: the file may have changed meanwhile.
-        if (isWritable() == FileRules::WriteMode::Refused)
+        if (refused(isWritable()))
             return false;
     }
 
@@ -249,5 +266,13 @@ bool SettingsFile::WriteSettings(const QString &path, const StoredSettings &valu
         writes.append({bytes(key.section), bytes(key.name),
                        valueText(key.form, toNumber(key.of(values))).toUtf8()});
     });
-    return Profile::writeStrings(writes, target);
+    errno = 0;
+    if (Profile::writeStrings(writes, target))
+        return true;
+    // The file could be written, and was not: a full disk, a quota, a failing device. Not
+    // the user's choice, so said, where someone may read it.
+    const int error = errno;
+    std::fprintf(stderr, "dapplewick: the settings were not saved to %s: %s\n", target.constData(),
+                 error != 0 ? std::strerror(error) : "it could not be written");
+    return false;
 }

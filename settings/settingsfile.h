@@ -38,6 +38,9 @@ public:
     // the one closed last keeps its settings whole; it removes the temporary files that
     // killed saves of this program's left behind, and nothing else.
     // Returns false, the file as it was, when it cannot be written: a read-only file, no
-    // regular file, a file above MaxFileSize, neither file nor folder writable.
+    // regular file, a file above MaxFileSize, neither file nor folder writable, another
+    // user's link in a sticky folder that everyone may write (FileRules::followLinks; said
+    // on stderr). A save that may write the file and fails (a full disk, a quota) says why
+    // on stderr.
     static bool WriteSettings(const QString &path, const StoredSettings &values);
 };

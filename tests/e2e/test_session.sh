@@ -121,16 +121,23 @@ e2e_wait_app_exit 10 "SIGKILL"
 e2e_expect cmp -s "$reference" "$(lt_settings)"
 
 # The X server goes away under the running program, idle and during a pick: it saves what it
-# holds, as the exit command would, and ends.
-e2e_prepare_app
-run_and_change
-kill -s KILL "$E2E_XVFB_PID"
-e2e_expect e2e_wait_app_exit 10 "the X server's end"
-e2e_expect_eq 1 "$E2E_EXIT_STATUS" "exit status after the X server's end"
-e2e_expect cmp -s "$reference" "$(lt_settings)"
-e2e_expect_eq "" "$(find "$E2E_APPDIR" -name 'Dapplewick.ini?*')" "no temporary file left beside it"
+# holds, as the exit command would, and ends. Idle, whatever the logging rules: the toolkit's
+# warning of the broken connection may be silenced. Each row: QT_LOGGING_RULES, if any.
+LOGGING_RULES=("" "*.warning=false" "default.warning=false" "*=false")
+for rules in "${LOGGING_RULES[@]}"; do
+    what="the X server's end${rules:+, logging rules $rules}"
+    E2E_APP_ENV=(${rules:+"QT_LOGGING_RULES=$rules"})
+    e2e_prepare_app
+    run_and_change
+    E2E_APP_ENV=()
+    kill -s KILL "$E2E_XVFB_PID"
+    e2e_expect e2e_wait_app_exit 10 "$what"
+    e2e_expect_eq 1 "$E2E_EXIT_STATUS" "exit status after $what"
+    e2e_expect_eq "" "$(cmp -- "$reference" "$(lt_settings)" 2>&1)" "$what: saved as the exit command saves"
+    e2e_expect_eq "" "$(find "$E2E_APPDIR" -name 'Dapplewick.ini?*')" "$what: no temporary file left beside it"
+    e2e_start_x
+done
 
-e2e_start_x
 e2e_prepare_app
 run_and_change
 windows_before=$(lt_app_windows | wc -l)

@@ -48,6 +48,19 @@ start_and_change()
     e2e_wait_area_pixel "${BG_LEFT[@]}" "${1:-9 20 30}" 5 >/dev/null
 }
 
+# run_as_nobody: the copy in E2E_APPDIR runs as nobody from now on, with a home and runtime
+# folder of its own and a way into the temporary folder.
+run_as_nobody()
+{
+    chmod 755 "$E2E_TMP"
+    chown -R 65534:65534 "$HOME" "$XDG_RUNTIME_DIR"
+    local runner=$E2E_TMP/run-as-nobody
+    printf '#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups -- "%s"\n' \
+        "$E2E_APPDIR/$(basename "$E2E_EXE")" >"$runner"
+    chmod 755 "$runner"
+    E2E_APP=$runner
+}
+
 # end_hurried: SIGTERM, then SIGKILL one second later, as a hurried logout does. The exit
 # status is 0 when the program ended by itself within that second.
 end_hurried()
@@ -293,15 +306,8 @@ for how in "read-only folder" "folder of another user's"; do
             e2e_log "SKIP ($how): needs root and setpriv"
             continue
         fi
-        # nobody needs its own home and runtime folder, and a way into the temporary folder.
-        chmod 755 "$E2E_TMP"
-        chown -R 65534:65534 "$HOME" "$XDG_RUNTIME_DIR"
         chown 65534:65534 "$(lt_settings)"
-        runner=$E2E_TMP/run-as-nobody
-        printf '#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups -- "%s"\n' \
-            "$E2E_APPDIR/$(basename "$E2E_EXE")" >"$runner"
-        chmod 755 "$runner"
-        E2E_APP=$runner
+        run_as_nobody
     fi
     before=$(stat -c '%i %u:%g %a' "$(lt_settings)")
     start_and_change
@@ -311,5 +317,156 @@ for how in "read-only folder" "folder of another user's"; do
     e2e_expect_eq "$before" "$(stat -c '%i %u:%g %a' "$(lt_settings)")" "$how: the same file, owner, group and mode"
     expect_only_settings "$how"
 done
+
+# --- a link in a folder that everyone may write (sticky, as /tmp) --------------------------
+
+# A portable copy in such a folder; Dapplewick.ini beside it is a link to a file of root's, or
+# to a name in root's folder. Another user's link is neither read nor written through, as the
+# kernel's protected_symlinks would have it; the running user's own link, and the folder
+# owner's, are followed. Each row: what the link is | the folder's owner | the link's owner |
+# where it points (root's file, a missing name, or another user's link to root's file) |
+# followed or refused.
+PLANTED=(
+    "another user's link|0|65534|file|refused"
+    "another user's link to a missing name|0|65534|missing|refused"
+    "the user's own link, then another user's|0|0|chain|refused"
+    "the user's own link|0|0|file|followed"
+    "the folder owner's link|65534|65534|file|followed"
+)
+((EUID == 0)) || { e2e_log "SKIP (links in a shared folder): needs root to own links of others"; PLANTED=(); }
+roots=$E2E_TMP/roots
+for row in "${PLANTED[@]}"; do
+    IFS='|' read -r what folder_owner link_owner points expect <<<"$row"
+    e2e_copy_app "$E2E_TMP/shared" "$E2E_EXE"
+    chown "$folder_owner" "$E2E_APPDIR"
+    chmod 1777 "$E2E_APPDIR"
+    rm -rf -- "$roots"
+    mkdir -m 700 "$roots"
+    printf '%s' "$settings" >"$roots/Dapplewick.ini"
+    link=$(lt_settings)
+    case $points in
+    file) ln -s "$roots/Dapplewick.ini" "$link" ;;
+    missing) ln -s "$roots/new.ini" "$link" ;;
+    chain)
+        ln -s "$roots/Dapplewick.ini" "$E2E_APPDIR/planted"
+        chown -h 65534:65534 "$E2E_APPDIR/planted"
+        ln -s "$E2E_APPDIR/planted" "$link" ;;
+    esac
+    chown -h "$link_owner:$link_owner" "$link"
+    before=$(fingerprint "$roots"/* "$link")
+    : >"$E2E_APPLOG"
+    if [[ $expect == refused ]]; then
+        # Not read either: the colour is the default one.
+        start_and_change "254 255 255"
+    else
+        start_and_change
+    fi
+    e2e_expect e2e_close_app 10
+    e2e_expect_eq 0 "$E2E_EXIT_STATUS" "$what: exit status"
+    said=$(grep -c "^dapplewick: the settings were not saved to $link: " "$E2E_APPLOG")
+    if [[ $expect == refused ]]; then
+        e2e_expect_eq "$before" "$(fingerprint "$roots"/* "$link")" "$what: root's folder and the link left as they were"
+        e2e_expect_eq 1 "$said" "$what: said so"
+    else
+        e2e_expect_eq 9 "$(lt_ini_value "$roots/Dapplewick.ini" Color Red)" "$what: saved through it"
+        e2e_expect_eq 0 "$said" "$what: nothing said"
+    fi
+    want=("$(basename "$E2E_EXE")" Dapplewick.ini)
+    [[ $points != chain ]] || want+=(planted)
+    e2e_expect_eq "$(printf '%s\n' "${want[@]}" | LC_ALL=C sort | xargs)" "$(names "$E2E_APPDIR")" \
+        "$what: nothing new in the shared folder"
+done
+
+# --- a full disk: the file stays whole, the old one or the new one --------------------------
+
+# The settings file lives on a small file system that is full, reached through a link of the
+# user's own beside the program; its folder takes new files (replaced), or not (written in
+# place: root beside a read-only folder, or nobody in a folder of root's). Each row: how |
+# the file's size, so that the save's longer text needs a page the disk no longer has |
+# whether the system refuses to reserve room at all (a preload), so that the save finds out
+# by writing.
+FULL_DISK=(
+    "replace|4000|"
+    "read-only folder|4000|"
+    "read-only folder|12200|"
+    "read-only folder|4000|no fallocate"
+    "folder of another user's|4000|"
+)
+full=$E2E_TMP/full
+unmount_full() { ! mountpoint -q "$full" || umount -l "$full"; }
+# shellcheck disable=SC2317  # called by the trap
+cleanup_full() { local status=$?; unmount_full; (exit "$status"); e2e_cleanup; }
+trap cleanup_full EXIT
+mkdir -p "$full"
+if ! mount -t tmpfs -o size=64k,mode=755 tmpfs "$full" 2>/dev/null; then
+    e2e_log "SKIP (full disk): cannot mount a tmpfs here (needs root)"
+    FULL_DISK=()
+fi
+# user_file SIZE: the user's own file, SIZE bytes, its notes and its own last line around the
+# program's keys.
+user_file()
+{
+    local head=$'; kept by hand\n'$settings last=$'; END OF MY SETTINGS\n' dots
+    local left=$(($1 - ${#head} - ${#last}))
+    printf -v dots '%*s' 64 ''
+    dots=${dots// /.}
+    printf '%s' "$head"
+    for ((; left > 66; left -= 64)); do printf ';%s\n' "${dots:0:62}"; done
+    ((left < 2)) || printf ';%s\n' "${dots:0:left - 2}"
+    ((left != 1)) || printf '\n'
+    printf '%s' "$last"
+}
+# user_lines FILE: the lines that are the user's own, not the program's keys and sections.
+user_lines() { grep -v -e '^\[' -e '=' "$1"; }
+for row in "${FULL_DISK[@]}"; do
+    IFS='|' read -r how size refusal <<<"$row"
+    what="full disk, $how, $size bytes${refusal:+, $refusal}"
+    e2e_prepare_app
+    E2E_APP_ENV=()
+    if [[ -n $refusal ]]; then
+        if [[ ! -f ${E2E_NO_FALLOCATE:-} ]]; then
+            e2e_log "SKIP ($what): no preload given (E2E_NO_FALLOCATE)"
+            continue
+        fi
+        # Preloaded before the sanitizers' runtime, which would otherwise refuse to start.
+        E2E_APP_ENV=("LD_PRELOAD=$E2E_NO_FALLOCATE"
+            "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+    fi
+    if [[ $how == "folder of another user's" ]]; then
+        if ((EUID != 0)) || ! command -v setpriv >/dev/null; then
+            e2e_log "SKIP ($what): needs root and setpriv"
+            continue
+        fi
+        run_as_nobody
+    fi
+    find "$full" -mindepth 1 -delete
+    chmod 755 "$full"
+    user_file "$size" >"$full/Dapplewick.ini"
+    [[ $how == "folder of another user's" ]] && chown 65534:65534 "$full/Dapplewick.ini"
+    ln -s "$full/Dapplewick.ini" "$(lt_settings)"
+    cp -- "$full/Dapplewick.ini" "$E2E_TMP/old.ini"
+    # Every page the disk has left goes to a file of its own.
+    cat /dev/zero >"$full/filler" 2>/dev/null
+    [[ $how == "read-only folder" ]] && chmod 555 "$full"
+    : >"$E2E_APPLOG"
+    start_and_change
+    e2e_expect e2e_close_app 10
+    e2e_expect_eq 0 "$E2E_EXIT_STATUS" "$what: exit status"
+    e2e_expect cmp "$E2E_TMP/old.ini" "$full/Dapplewick.ini"
+    e2e_expect_eq 1 "$(grep -c "^dapplewick: the settings were not saved to $full/Dapplewick.ini" "$E2E_APPLOG")" \
+        "$what: said so"
+    e2e_expect_eq "Dapplewick.ini filler" "$(names "$full")" "$what: nothing else left on the disk"
+    # With room again the same save goes through, whole.
+    rm -f -- "$full/filler"
+    start_and_change
+    e2e_expect e2e_close_app 10
+    e2e_expect_eq "9 16777215" \
+        "$(lt_ini_value "$full/Dapplewick.ini" Color Red) $(lt_ini_value "$full/Dapplewick.ini" Record PicRecord10)" \
+        "$what, with room: saved, to the file's last key"
+    e2e_expect_eq "$(user_lines "$E2E_TMP/old.ini" | md5sum)" "$(user_lines "$full/Dapplewick.ini" | md5sum)" \
+        "$what, with room: the user's lines kept"
+done
+E2E_APP_ENV=()
+unmount_full
 
 e2e_done
