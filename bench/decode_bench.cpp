@@ -1,11 +1,11 @@
 // Decode benchmark: the PNG a screenshot portal hands over, of a screen of 1920 x 1080 (a
 // coordinate picture under a band of noise, as an RGB file like grim's and an RGBA one like
-// KDE's and GNOME's, both written by Qt), read as the pick reads it (Portal::decodePicture)
+// KDE's and GNOME's, both written by Qt), read as the pick reads it (PngDecoder::decode)
 // beside Qt's own reader in the same run: median and 95th percentile of each, and their ratio.
 //
 //   decode_bench [--runs N]
 
-#include "platform/portalscreenshot_p.h"
+#include "platform/pngdecoder_p.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -85,7 +85,7 @@ int main(int argc, char **argv)
     for (const auto &[name, format] :
          {std::pair {"rgb", QImage::Format_RGB32}, std::pair {"rgba", QImage::Format_ARGB32}}) {
         const QByteArray file = pngOf(screenPicture(format));
-        const auto ours = timed(runs, [&] { return Portal::decodePicture(file); });
+        const auto ours = timed(runs, [&] { return PngDecoder::decode(file); });
         const auto qt = timed(runs, [&] {
             QBuffer buffer;
             buffer.setData(file);

@@ -6,7 +6,7 @@
 // chunk's checksum put right, so that mutations reach past the checksums. Any other input
 // describes a picture whose filtered lines it holds; the target compresses them into a valid
 // stream, so that mutations reach the line filters rather than stop at the inflater.
-#include "platform/portalscreenshot_p.h"
+#include "platform/pngdecoder_p.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -99,7 +99,7 @@ QImage readByQt(const QByteArray &file)
 
 void compare(const QByteArray &file)
 {
-    const QImage ours = Portal::decodePicture(file);
+    const QImage ours = PngDecoder::decode(file);
     const QImage qt = readByQt(file);
     if (qt.isNull()) {
         // A file Qt refuses gives no picture.
