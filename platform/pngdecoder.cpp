@@ -473,9 +473,9 @@ QImage decode(const QByteArray &file)
         return {};
     const PngHeader &header = walk.header;
     const qint64 bytes = lineBytes(header);
-    // A 16-bit pixel takes up to twice a 32-bit one's bytes in the file.
-    if (!bytes || qint64(header.width) * header.height * 4 > largestPicture()
-        || bytes > 2 * largestPicture())
+    // The lines then take at most twice the picture's bytes (16-bit RGBA), and a filter byte
+    // or two for each row.
+    if (!bytes || qint64(header.width) * header.height * 4 > largestPicture())
         return {};
     {
         // Three bytes more: the filters read a pixel's bytes four at a time.
