@@ -262,14 +262,25 @@ public:
     }
 
 private:
+    bool waited()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_waiting != nullptr;
+    }
+
     void run()
     {
         QImage picture;
         QFile file;
         if (file.open(m_fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-            picture = PngDecoder::decode(file.readAll());
-            if (!picture.isNull() && picture.format() != QImage::Format_RGB32)
-                picture.convertTo(QImage::Format_RGB32);
+            const QByteArray bytes = file.readAll();
+            // A wait that ended during the read (a slow disk) wants no picture; and the program
+            // may be ending, Qt's reader with it.
+            if (waited()) {
+                picture = PngDecoder::decode(bytes);
+                if (!picture.isNull() && picture.format() != QImage::Format_RGB32)
+                    picture.convertTo(QImage::Format_RGB32);
+            }
         }
         const std::lock_guard lock(m_mutex);
         m_picture = std::move(picture);
