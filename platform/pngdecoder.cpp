@@ -34,7 +34,7 @@ namespace {
 
 // Eight outputs of 8K, as for KWin's raw pixels.
 constexpr qint64 MaxPictureBytes = qint64(1) << 31;
-// The largest side Qt's reader and the filters here take.
+// The largest side of a picture read: an X screen has no more (its coordinates are 16-bit).
 constexpr quint32 MaxSide = 0x7FFF;
 
 enum PngFilter : uchar { FilterNone, FilterSub, FilterUp, FilterAverage, FilterPaeth };
