@@ -1,18 +1,22 @@
 // Decode benchmark: the PNG a screenshot portal hands over, of a screen of 1920 x 1080 (a
 // coordinate picture under a band of noise, as an RGB file like grim's and an RGBA one like
-// KDE's and GNOME's, both written by Qt), read as the pick reads it (Portal::decodePicture)
+// KDE's and GNOME's, both written by Qt), read as the pick reads it (PngDecoder::decode)
 // beside Qt's own reader in the same run: median and 95th percentile of each, and their ratio.
+// Then a file no screenshot is: a one-pixel PNG whose stream holds 256 MiB of zeros, which the
+// pick refuses and Qt's reader inflates to its end.
 //
 //   decode_bench [--runs N]
 
-#include "platform/portalscreenshot_p.h"
+#include "platform/pngdecoder_p.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,17 +47,51 @@ QByteArray pngOf(const QImage &image)
     return file;
 }
 
-// Milliseconds of each run of work, sorted.
-std::vector<double> timed(int runs, const std::function<QImage()> &work)
+quint32 crc32(QByteArrayView bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray chunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray out(4, '\0');
+    qToBigEndian(quint32(data.size()), out.data());
+    out += type + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian(crc32(QByteArrayView(out).sliced(4)), crc.data());
+    return out + crc;
+}
+
+// One RGB pixel (a filter byte and three zeros), and the rest of the stream's zeros beyond it.
+QByteArray hiddenStream(qsizetype streamBytes)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian(quint32(1), header.data());
+    qToBigEndian(quint32(1), header.data() + 4);
+    header[8] = 8;
+    header[9] = 2;
+    const QByteArray stream = qCompress(QByteArray(streamBytes, '\0'), 9).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", stream)
+        + chunk("IEND", {});
+}
+
+// Milliseconds of each run of work, sorted; every run must give a picture, or none.
+std::vector<double> timed(int runs, const std::function<QImage()> &work, bool picture = true)
 {
     std::vector<double> ms;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();
-        const QImage picture = work();
+        const QImage made = work();
         ms.push_back(double(clock.nsecsElapsed()) / 1e6);
-        if (picture.isNull()) {
-            std::fprintf(stderr, "no picture\n");
+        if (made.isNull() == picture) {
+            std::fprintf(stderr, picture ? "no picture\n" : "a picture\n");
             std::exit(1);
         }
     }
@@ -78,6 +116,8 @@ double p95(const std::vector<double> &v)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // libpng's complaint of each hidden stream would bury the figures.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.info=false"));
     int runs = 25;
     const QStringList args = app.arguments();
     if (args.size() == 3 && args.at(1) == QLatin1String("--runs"))
@@ -85,7 +125,7 @@ int main(int argc, char **argv)
     for (const auto &[name, format] :
          {std::pair {"rgb", QImage::Format_RGB32}, std::pair {"rgba", QImage::Format_ARGB32}}) {
         const QByteArray file = pngOf(screenPicture(format));
-        const auto ours = timed(runs, [&] { return Portal::decodePicture(file); });
+        const auto ours = timed(runs, [&] { return PngDecoder::decode(file); });
         const auto qt = timed(runs, [&] {
             QBuffer buffer;
             buffer.setData(file);
@@ -99,5 +139,19 @@ int main(int argc, char **argv)
         std::printf("%-4s ratio                median %6.2f x   p95 %6.2f x\n", name,
                     median(ours) / median(qt), p95(ours) / p95(qt));
     }
+    const QByteArray hidden = hiddenStream(qsizetype(256) << 20);
+    const auto refused = timed(
+        runs, [&] { return PngDecoder::decode(hidden); }, false);
+    const auto inflated = timed(std::min(runs, 5), [&] {
+        QBuffer buffer;
+        buffer.setData(hidden);
+        buffer.open(QIODevice::ReadOnly);
+        return QImageReader(&buffer).read();
+    });
+    std::printf(
+        "hidden stream of 256 MiB (%lld bytes) pick's refusal median %8.3f ms  p95 %8.3f ms\n",
+        static_cast<long long>(hidden.size()), median(refused), p95(refused));
+    std::printf("hidden stream of 256 MiB Qt's reader median %8.1f ms  p95 %8.1f ms\n",
+                median(inflated), p95(inflated));
     return 0;
 }

@@ -443,8 +443,13 @@ QRect frmCapture::pipetteRect() const
 
 void frmCapture::pick(const QPoint &devicePosition)
 {
+    // Where the picture has no pixel (a desktop's picture a row short of the screen) there is
+    // no colour to take; the readout's black there is not the screen's.
+    const std::optional<QRgb> pixel = m_frozen->pixel(devicePosition);
+    if (!pixel)
+        return;
     m_result = 1;
-    Q_EMIT picked(sampleColor(m_frozen->pixel(devicePosition)));
+    Q_EMIT picked(sampleColor(pixel));
 }
 
 QPoint frmCapture::pointerNow() const

@@ -550,6 +550,9 @@ static QString captureFailureText(FrozenScreen::Failure failure)
                               u"しばらくしてから、もう一度お試しください。");
     case Failure::Unreadable:
         return QStringLiteral(u"ﾃﾞｽｸﾄｯﾌﾟから受け取った画面の写しを読めませんでした。");
+    case Failure::Partial:
+        return QStringLiteral(u"ﾃﾞｽｸﾄｯﾌﾟから受け取った画面の写しは、画面の一部しか"
+                              u"写していませんでした。\nもう一度お試しください。");
     case Failure::None:
     case Failure::Cancelled:
         break;

@@ -103,6 +103,17 @@ private:
     bool m_copied = false;
 };
 
+// Whether a desktop's picture, at the ratio of its width to the root's, covers the whole root:
+// a picture of part of the screen would show as a smaller overlay that misplaces everything.
+// Within a pixel across the height, for the rounding of a fractional scale's logical size.
+bool coversRoot(const QSize &picture, const QSize &root)
+{
+    if (root.isEmpty())
+        return true;
+    return picture.width() >= root.width()
+        && qint64(picture.height()) * root.width() > qint64(root.height() - 1) * picture.width();
+}
+
 // The picture a Wayland desktop gives: its screenshot portal's, or, where that fails (KDE
 // Plasma's portal cannot save into a missing Pictures folder), KWin's own. Why neither gave
 // one is the portal's account, unless only KWin was there to ask.
@@ -122,9 +133,12 @@ DesktopShot desktopShot()
     // ratio says how many of them each root pixel stands for.
     qreal ratio = ImageScreen::primaryRatio();
     if (xcb_connection_t *connection = X11::connection()) {
-        const int rootWidth = X11::rootScreen(connection)->width_in_pixels;
-        if (rootWidth > 0 && shot.picture.width() > rootWidth)
-            ratio *= qreal(shot.picture.width()) / rootWidth;
+        const xcb_screen_t *root = X11::rootScreen(connection);
+        const QSize rootSize(root->width_in_pixels, root->height_in_pixels);
+        if (!coversRoot(shot.picture.size(), rootSize))
+            return {{}, Failure::Partial};
+        if (shot.picture.width() > rootSize.width())
+            ratio *= qreal(shot.picture.width()) / rootSize.width();
     }
     shot.picture.setDevicePixelRatio(ratio);
     return shot;

@@ -54,6 +54,8 @@ public:
         NoAnswer,
         // The desktop gave a file or data that is no picture.
         Unreadable,
+        // The desktop's picture does not cover the whole screen.
+        Partial,
         // The user cancelled the wait (Escape, or the main window was closed meanwhile).
         Cancelled,
     };

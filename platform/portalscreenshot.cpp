@@ -1,6 +1,7 @@
 #include "platform/portalscreenshot_p.h"
 
-#include <QBuffer>
+#include "platform/pngdecoder_p.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -9,35 +10,22 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QObject>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 #include <QWidget>
-#include <QtEndian>
-
-#include <libdeflate.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstring>
-#include <exception>
 #include <memory>
-#include <new>
+#include <mutex>
+#include <system_error>
 #include <thread>
-#include <vector>
-
-#if defined(__SSE2__) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-#include <emmintrin.h>
-#define DAPPLEWICK_PNG_SSE2 1
-#endif
 
 namespace {
 
@@ -231,355 +219,92 @@ void removeIfFresh(const QByteArray &native, const struct stat &read, const stru
     ::unlink(native.constData());
 }
 
-// --- The portal's PNG, decoded quickly ------------------------------------------------------
-// The portals hand over an 8-bit RGB or RGBA PNG of the whole screen. Decoded by Qt (zlib's
-// inflate, then libpng's filters, then a conversion) it takes most of the pick's time after
-// the answer; libdeflate inflates the whole stream at once several times faster, and the
-// filters are undone straight into the picture's own format. Anything else a PNG may be
-// (another depth or colour type, a palette, transparency by a key colour, interlacing) is
-// left to Qt, and so is a file this decoder cannot make sense of, so that Qt says the last word.
-
-// The largest picture decoded here, as for KWin's raw pixels: eight outputs of 8K; and no
-// larger than Qt itself would read.
-constexpr qint64 MaxPictureBytes = qint64(1) << 31;
-
-qint64 largestPicture()
-{
-    const qint64 qtLimit = qint64(QImageReader::allocationLimit()) << 20;
-    return qtLimit > 0 ? qMin(qtLimit, MaxPictureBytes) : MaxPictureBytes;
-}
-
-enum PngFilter : uchar { FilterNone, FilterSub, FilterUp, FilterAverage, FilterPaeth };
-
-#if DAPPLEWICK_PNG_SSE2
-// One pixel's four channels in 16-bit lanes, in the picture's byte order (blue, green, red,
-// alpha); a PNG pixel's bytes (red, green, blue, alpha) are put into that order.
-inline __m128i pictureLanes(const uchar *pixel)
-{
-    quint32 value;
-    std::memcpy(&value, pixel, 4);
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(value)), _mm_setzero_si128());
-}
-
-inline __m128i fileLanes(const uchar *pixel)
-{
-    return _mm_shufflelo_epi16(pictureLanes(pixel), _MM_SHUFFLE(3, 0, 1, 2));
-}
-
-inline __m128i absolute(__m128i lanes)
-{
-    return _mm_max_epi16(lanes, _mm_sub_epi16(_mm_setzero_si128(), lanes));
-}
-
-// Undoes one row's filter for the pixels from up to to: in, the row's filtered bytes of
-// channels bytes a pixel (read four at a time, so three bytes past the span must be
-// readable); out, the picture's line, its pixels before from already made; above, the line
-// above it, null for the first.
-template<int Channels, PngFilter Filter>
-void unfilterLine(const uchar *in, quint32 *out, const quint32 *above, int from, int to)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i opaque = _mm_set_epi16(0, 0, 0, 0, 0xFF, 0, 0, 0);
-    // A line's made pixels are what the filter saw: opaque where the file has no alpha.
-    __m128i left = from > 0 ? pictureLanes(reinterpret_cast<const uchar *>(out + from - 1)) : zero;
-    __m128i upperLeft = from > 0 && above
-        ? pictureLanes(reinterpret_cast<const uchar *>(above + from - 1))
-        : zero;
-    for (int x = from; x < to; ++x) {
-        const __m128i raw = fileLanes(in + qsizetype(x) * Channels);
-        const __m128i up = above ? pictureLanes(reinterpret_cast<const uchar *>(above + x)) : zero;
-        __m128i predicted = zero;
-        if constexpr (Filter == FilterSub) {
-            predicted = left;
-        } else if constexpr (Filter == FilterUp) {
-            predicted = up;
-        } else if constexpr (Filter == FilterAverage) {
-            predicted = _mm_srli_epi16(_mm_add_epi16(left, up), 1);
-        } else if constexpr (Filter == FilterPaeth) {
-            // The neighbour nearest to left + up - upper left: left first, then up.
-            const __m128i fromLeft = absolute(_mm_sub_epi16(up, upperLeft));
-            const __m128i fromUp = absolute(_mm_sub_epi16(left, upperLeft));
-            const __m128i fromCorner = absolute(
-                _mm_sub_epi16(_mm_add_epi16(left, up), _mm_add_epi16(upperLeft, upperLeft)));
-            const __m128i notLeft = _mm_or_si128(_mm_cmpgt_epi16(fromLeft, fromUp),
-                                                 _mm_cmpgt_epi16(fromLeft, fromCorner));
-            const __m128i notUp = _mm_cmpgt_epi16(fromUp, fromCorner);
-            const __m128i upOrCorner
-                = _mm_or_si128(_mm_and_si128(notUp, upperLeft), _mm_andnot_si128(notUp, up));
-            predicted
-                = _mm_or_si128(_mm_and_si128(notLeft, upOrCorner), _mm_andnot_si128(notLeft, left));
-        }
-        left = _mm_and_si128(_mm_add_epi16(raw, predicted), _mm_set1_epi16(0xFF));
-        if constexpr (Channels == 3)
-            left = _mm_or_si128(left, opaque);
-        out[x] = quint32(_mm_cvtsi128_si32(_mm_packus_epi16(left, zero)));
-        upperLeft = up;
-    }
-}
-#else
-inline int paeth(int left, int up, int upperLeft)
-{
-    const int fromLeft = qAbs(up - upperLeft), fromUp = qAbs(left - upperLeft),
-              fromCorner = qAbs(left + up - 2 * upperLeft);
-    if (fromLeft <= fromUp && fromLeft <= fromCorner)
-        return left;
-    return fromUp <= fromCorner ? up : upperLeft;
-}
-
-template<int Channels, PngFilter Filter>
-void unfilterLine(const uchar *in, quint32 *out, const quint32 *above, int from, int to)
-{
-    int left[4] = {}, upperLeft[4] = {};
-    if (from > 0) {
-        const QRgb made = out[from - 1], over = above ? above[from - 1] : 0u;
-        const int madeLanes[4] = {qRed(made), qGreen(made), qBlue(made), qAlpha(made)};
-        const int overLanes[4] = {qRed(over), qGreen(over), qBlue(over), qAlpha(over)};
-        for (int c = 0; c < 4; ++c) {
-            left[c] = madeLanes[c];
-            upperLeft[c] = overLanes[c];
-        }
-    }
-    for (int x = from; x < to; ++x) {
-        const QRgb over = above ? above[x] : 0u;
-        const int up[4] = {qRed(over), qGreen(over), qBlue(over), qAlpha(over)};
-        int value[4] = {0, 0, 0, 0xFF};
-        for (int c = 0; c < Channels; ++c) {
-            int predicted = 0;
-            if constexpr (Filter == FilterSub)
-                predicted = left[c];
-            else if constexpr (Filter == FilterUp)
-                predicted = up[c];
-            else if constexpr (Filter == FilterAverage)
-                predicted = (left[c] + up[c]) >> 1;
-            else if constexpr (Filter == FilterPaeth)
-                predicted = paeth(left[c], up[c], upperLeft[c]);
-            value[c] = (in[qsizetype(x) * Channels + c] + predicted) & 0xFF;
-        }
-        out[x] = qRgba(value[0], value[1], value[2], value[3]);
-        for (int c = 0; c < 4; ++c) {
-            left[c] = value[c];
-            upperLeft[c] = up[c];
-        }
-    }
-}
-#endif
-
-// A filter known to be one of the five.
-template<int Channels>
-void unfilterLine(uchar filter, const uchar *in, quint32 *out, const quint32 *above, int from,
-                  int to)
-{
-    switch (filter) {
-    case FilterNone:
-        unfilterLine<Channels, FilterNone>(in, out, above, from, to);
-        break;
-    case FilterSub:
-        unfilterLine<Channels, FilterSub>(in, out, above, from, to);
-        break;
-    case FilterUp:
-        unfilterLine<Channels, FilterUp>(in, out, above, from, to);
-        break;
-    case FilterAverage:
-        unfilterLine<Channels, FilterAverage>(in, out, above, from, to);
-        break;
-    default:
-        unfilterLine<Channels, FilterPaeth>(in, out, above, from, to);
-        break;
-    }
-}
-
-// Each pixel is made from the one to its left and those above, so a line is made left to
-// right and the lines top to bottom. A screen-sized picture is cut into bands of columns
-// instead, one thread each, every band a line behind the one to its left; a single band is
-// the whole picture in one go.
-constexpr int MinBandWidth = 256;
-constexpr qint64 MinPixelsToShare = qint64(1) << 19;
-constexpr int MaxBands = 8;
-
-int bandsFor(int width, int height)
-{
-    if (qint64(width) * height < MinPixelsToShare)
-        return 1;
-    return qBound(1, qMin(QThread::idealThreadCount(), width / MinBandWidth), MaxBands);
-}
-
-class Unfiltering
+// The picture in an open file, read and decoded on a thread of its own: a large picture takes
+// a moment, and the wait goes on meanwhile (the window paints, Escape and the close box end
+// it). A wait that ends first leaves the thread to finish on its own and drop what it made.
+class Reading
 {
 public:
-    Unfiltering(const uchar *raw, int channels, QImage &picture)
-        : m_raw(raw)
-        , m_channels(channels)
-        , m_lineBytes(qint64(picture.width()) * channels + 1)
-        , m_width(picture.width())
-        , m_height(picture.height())
-        // Taken once: QImage's own accessors may not be called from several threads.
-        , m_bits(picture.bits())
-        , m_bytesPerLine(picture.bytesPerLine())
-        , m_bands(bandsFor(m_width, m_height))
-        , m_linesDone(size_t(m_bands))
+    explicit Reading(int fd)
+        : m_fd(fd)
     {
+    }
+    ~Reading() { ::close(m_fd); }
+    Reading(const Reading &) = delete;
+    Reading &operator=(const Reading &) = delete;
+
+    static std::shared_ptr<Reading> start(int fd, ResponseReceiver *waiting)
+    {
+        auto reading = std::make_shared<Reading>(fd);
+        reading->m_waiting = waiting;
+        try {
+            std::thread([reading] { reading->run(); }).detach();
+        } catch (const std::system_error &) {
+            // No thread to spare: read here, then.
+            reading->run();
+        }
+        return reading;
+    }
+
+    // The picture once read, null before then or when the file holds none.
+    QImage take(bool *done)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_waiting = nullptr;
+        *done = m_done;
+        return std::move(m_picture);
+    }
+
+    bool done()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_done;
+    }
+
+private:
+    bool waited()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_waiting != nullptr;
     }
 
     void run()
     {
-        std::vector<std::thread> helpers;
-        int band = 1;
-        try {
-            for (; band < m_bands; ++band)
-                helpers.emplace_back([this, band] { unfilterBand(band); });
-        } catch (const std::exception &) {
-            // No thread to spare: a band waits only for those to its left, so the rest are
-            // made here after the first.
+        QImage picture;
+        QFile file;
+        if (file.open(m_fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+            const QByteArray bytes = file.readAll();
+            // A wait that ended during the read (a slow disk) wants no picture; and the program
+            // may be ending, Qt's reader with it.
+            if (waited()) {
+                picture = PngDecoder::decode(bytes);
+                if (!picture.isNull() && picture.format() != QImage::Format_RGB32)
+                    picture.convertTo(QImage::Format_RGB32);
+            }
         }
-        unfilterBand(0);
-        for (int rest = band; rest < m_bands; ++rest)
-            unfilterBand(rest);
-        for (std::thread &helper : helpers)
-            helper.join();
+        const std::lock_guard lock(m_mutex);
+        m_picture = std::move(picture);
+        m_done = true;
+        // Under the lock: the waiting side lets go of the receiver under it before it goes.
+        if (m_waiting)
+            QMetaObject::invokeMethod(
+                m_waiting, [waiting = m_waiting] { waiting->loop.quit(); }, Qt::QueuedConnection);
     }
 
-private:
-    void unfilterBand(int band)
-    {
-        const int from = int(qint64(m_width) * band / m_bands);
-        const int to = int(qint64(m_width) * (band + 1) / m_bands);
-        std::atomic<int> *leftDone = band > 0 ? &m_linesDone[size_t(band - 1)] : nullptr;
-        std::atomic<int> &done = m_linesDone[size_t(band)];
-        const quint32 *above = nullptr;
-        for (int y = 0; y < m_height; ++y) {
-            if (leftDone)
-                waitFor(*leftDone, y + 1);
-            const uchar *line = m_raw + m_lineBytes * y;
-            auto *out = reinterpret_cast<quint32 *>(m_bits + m_bytesPerLine * y);
-            if (m_channels == 3)
-                unfilterLine<3>(line[0], line + 1, out, above, from, to);
-            else
-                unfilterLine<4>(line[0], line + 1, out, above, from, to);
-            above = out;
-            done.store(y + 1, std::memory_order_release);
-            done.notify_one();
-        }
-    }
-
-    // A band to the left is usually just ahead: a short spin, then a sleep until it moves.
-    static void waitFor(std::atomic<int> &linesDone, int lines)
-    {
-        for (int spin = 0; spin < 256; ++spin) {
-            if (linesDone.load(std::memory_order_acquire) >= lines)
-                return;
-        }
-        for (int seen = linesDone.load(std::memory_order_acquire); seen < lines;
-             seen = linesDone.load(std::memory_order_acquire))
-            linesDone.wait(seen, std::memory_order_acquire);
-    }
-
-    const uchar *m_raw;
-    int m_channels;
-    qint64 m_lineBytes;
-    int m_width;
-    int m_height;
-    uchar *m_bits;
-    qsizetype m_bytesPerLine;
-    int m_bands;
-    std::vector<std::atomic<int>> m_linesDone;
+    const int m_fd;
+    std::mutex m_mutex;
+    ResponseReceiver *m_waiting = nullptr;
+    QImage m_picture;
+    bool m_done = false;
 };
-
-// An 8-bit RGB or RGBA PNG without interlacing, palette or key colour as RGB32 or ARGB32;
-// null for anything else or anything amiss.
-QImage decodeQuickly(const QByteArray &file)
-{
-    static constexpr char Signature[] = "\x89PNG\r\n\x1a\n";
-    const auto *bytes = reinterpret_cast<const uchar *>(file.constData());
-    const qsizetype size = file.size();
-    if (size < 8 || std::memcmp(bytes, Signature, 8) != 0)
-        return {};
-    int width = 0, height = 0, channels = 0;
-    QByteArray stream;
-    bool ended = false, inStream = false, afterStream = false;
-    for (qsizetype at = 8; at + 12 <= size && !ended;) {
-        const quint32 length = qFromBigEndian<quint32>(bytes + at);
-        if (length > 0x7FFFFFFFu || length > quint64(size - at - 12))
-            return {};
-        const QByteArrayView type(bytes + at + 4, 4);
-        const uchar *data = bytes + at + 8;
-        // Whatever libpng refuses is Qt's to refuse: a broken checksum, a name not of four
-        // letters, a chunk needed to read the picture that this decoder does not know.
-        if (libdeflate_crc32(0, bytes + at + 4, size_t(length) + 4)
-            != qFromBigEndian<quint32>(data + length))
-            return {};
-        for (const char letter : type) {
-            if ((letter | 0x20) < 'a' || (letter | 0x20) > 'z')
-                return {};
-        }
-        const bool critical = (type[0] & 0x20) == 0;
-        if (critical && type != "IHDR" && type != "IDAT" && type != "IEND")
-            return {};
-        // One header, first; the picture's data in chunks one after another.
-        if ((at == 8) != (type == "IHDR") || (type == "IDAT" && afterStream))
-            return {};
-        if (type == "IDAT")
-            inStream = true;
-        else if (inStream)
-            afterStream = true;
-        if (at == 8) {
-            // The header first, always.
-            if (type != "IHDR" || length != 13)
-                return {};
-            const quint32 w = qFromBigEndian<quint32>(data), h = qFromBigEndian<quint32>(data + 4);
-            // Depth 8; colour type 2 (RGB) or 6 (RGBA); the only compression and filter method;
-            // not interlaced.
-            channels = data[9] == 2 ? 3 : data[9] == 6 ? 4 : 0;
-            if (data[8] != 8 || !channels || data[10] != 0 || data[11] != 0 || data[12] != 0
-                || w == 0 || h == 0 || w > 0x7FFF || h > 0x7FFF)
-                return {};
-            width = int(w);
-            height = int(h);
-        } else if (type == "IDAT") {
-            stream.append(reinterpret_cast<const char *>(data), length);
-        } else if (type == "IEND") {
-            ended = true;
-        } else if (type == "tRNS") {
-            return {};
-        }
-        at += 12 + qsizetype(length);
-    }
-    const qint64 lineBytes = qint64(width) * channels + 1;
-    if (!ended || stream.isEmpty() || qint64(width) * height * 4 > largestPicture())
-        return {};
-    // Three bytes more: the filters read a pixel's bytes four at a time.
-    const qint64 rawBytes = lineBytes * height;
-    const std::unique_ptr<uchar[]> raw(new (std::nothrow) uchar[size_t(rawBytes + 3)]);
-    if (!raw)
-        return {};
-    std::memset(raw.get() + rawBytes, 0, 3);
-    {
-        const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor *)>
-            inflater(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-        size_t made = 0;
-        if (!inflater
-            || libdeflate_zlib_decompress(inflater.get(), stream.constData(), size_t(stream.size()),
-                                          raw.get(), size_t(rawBytes), &made)
-                != LIBDEFLATE_SUCCESS
-            || qint64(made) != rawBytes)
-            return {};
-    }
-    for (int y = 0; y < height; ++y) {
-        if (raw[size_t(lineBytes * y)] > FilterPaeth)
-            return {};
-    }
-    QImage picture(width, height, channels == 3 ? QImage::Format_RGB32 : QImage::Format_ARGB32);
-    if (picture.isNull())
-        return {};
-    Unfiltering(raw.get(), channels, picture).run();
-    return picture;
-}
 
 // The picture in the file the answer names. Only a regular file is read, opened so that the
 // open itself cannot wait (a FIFO would wait for a writer for ever) and never through a link;
-// a device, a FIFO, a link or a folder gives no picture.
-QImage readAnswer(const QUrl &url, const struct timespec &since)
+// a device, a FIFO, a link or a folder gives no picture. The wait for the answer goes on while
+// it is read; when that wait is cancelled meanwhile, receiver says so and there is no picture.
+QImage readAnswer(const QUrl &url, const struct timespec &since, ResponseReceiver &receiver)
 {
-    if (!url.isLocalFile())
+    if (!url.isLocalFile() || receiver.cancelled)
         return {};
     const QByteArray native = QFile::encodeName(url.toLocalFile());
     const int fd
@@ -587,23 +312,24 @@ QImage readAnswer(const QUrl &url, const struct timespec &since)
     if (fd < 0)
         return {};
     struct stat status = {};
-    QFile file;
+    // Read whole; a file larger than the largest picture uncompressed holds none of ours.
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        || status.st_size > PngDecoder::largestPicture()) {
         ::close(fd);
         return {};
     }
-    // Read whole; a file larger than the largest picture uncompressed holds none of ours.
-    if (status.st_size > largestPicture())
+    const std::shared_ptr<Reading> reading = Reading::start(fd, &receiver);
+    if (!reading->done())
+        receiver.loop.exec();
+    bool done = false;
+    QImage image = reading->take(&done);
+    if (!done) {
+        // Cancelled, or every event loop was told to end (the program is quitting).
+        receiver.cancelled = true;
         return {};
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QImage image = Portal::decodePicture(bytes);
-    if (image.isNull())
-        return image;
-    removeIfFresh(native, status, since);
-    if (image.format() != QImage::Format_RGB32)
-        image.convertTo(QImage::Format_RGB32);
+    }
+    if (!image.isNull())
+        removeIfFresh(native, status, since);
     return image;
 }
 
@@ -646,10 +372,10 @@ DesktopShot screenshot(int callTimeoutMs)
             return {{}, Failure::NoAnswer};
         }
     }
-    if (!receiver.answered) {
-        const WaitingForDesktop waiting(&receiver);
+    // The wait goes on while the answer's picture is read.
+    const WaitingForDesktop waiting(&receiver);
+    if (!receiver.answered)
         receiver.loop.exec();
-    }
     unsubscribe(bus, path, &receiver);
 
     if (!receiver.answered) {
@@ -661,23 +387,12 @@ DesktopShot screenshot(int callTimeoutMs)
         return {{}, Failure::Undelivered};
     if (receiver.response != ResponseSuccess)
         return {{}, Failure::Refused};
-    QImage picture
-        = readAnswer(QUrl(receiver.results.value(QStringLiteral("uri")).toString()), requestedAt);
+    QImage picture = readAnswer(QUrl(receiver.results.value(QStringLiteral("uri")).toString()),
+                                requestedAt, receiver);
+    if (receiver.cancelled)
+        return {{}, Failure::Cancelled};
     return {picture, picture.isNull() ? Failure::Unreadable : Failure::None};
 }
-
-QImage decodePicture(const QByteArray &file)
-{
-    QImage picture = decodeQuickly(file);
-    if (!picture.isNull())
-        return picture;
-    QBuffer buffer;
-    buffer.setData(file);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return reader.read();
-}
-
 } // namespace Portal
 
 #include "portalscreenshot.moc"

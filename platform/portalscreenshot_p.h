@@ -12,13 +12,10 @@ namespace Portal {
 // long as the desktop needs (GNOME asks the user once for permission). Meanwhile the event
 // loop runs and windows paint, the pointer shows a wait longer than a moment, input to the
 // program's windows is held back, and Escape or the closing of a window cancels the request
-// (Cancelled). The answer's file is read only when it is a regular file, and removed only when it
-// is the portal's own fresh shot; whatever else it names is left as it is.
+// (Cancelled). The answer's file is read only when it is a regular file holding a PNG, on a thread
+// of its own while the wait goes on, and removed only when it is the portal's own fresh shot;
+// whatever else it names is left as it is.
 DesktopShot screenshot(int callTimeoutMs);
-
-// The picture in the bytes of an image file (the portals give PNGs): as Qt reads it, an 8-bit
-// RGB PNG as RGB32 and an RGBA one as ARGB32, only sooner; null when they hold none.
-QImage decodePicture(const QByteArray &file);
 
 // The portal's picture is in the compositor's output pixels; an X client's root window may be
 // smaller (an output scale above 1). Gives one pixel for each root pixel, for showing such a

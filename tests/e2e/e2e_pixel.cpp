@@ -6,7 +6,7 @@
 //                                     line each, row by row (one read for many points)
 //   e2e_pixel grab X Y W H FILE.png   writes the screen rectangle to FILE.png
 //   e2e_pixel close WINDOW            sends WM_DELETE_WINDOW to WINDOW (decimal or 0x hex)
-//   e2e_pixel coord-png W H FILE.png [X Y]
+//   e2e_pixel coord-png W H FILE.png [X Y]  (W, H up to 32768)
 //                                     writes a W x H coordinate picture (see coordColour), of
 //                                     the screen's part from (X, Y) on (0, 0 when not given)
 //   e2e_pixel coord-root              makes the coordinate picture the root's background
@@ -409,9 +409,10 @@ int main(int argc, char *argv[])
 
     if (command == "coord-png") {
         long left = 0, top = 0;
-        if (argc < 5 || v[0] <= 0 || v[1] <= 0 || v[0] > 4096 || v[1] > 4096
+        // Past 4096 the colours come round again: a strip far wider than any screen, say.
+        if (argc < 5 || v[0] <= 0 || v[1] <= 0 || v[0] > 32768 || v[1] > 32768
             || (argc >= 7 && (!parseInt(argv[5], left) || !parseInt(argv[6], top))) || left < 0
-            || top < 0 || left + v[0] > 4096 || top + v[1] > 4096)
+            || top < 0 || left + v[0] > 32768 || top + v[1] > 32768)
             return usage();
         if (!coordPicture(int(v[0]), int(v[1]), int(left), int(top))
                  .save(QString::fromLocal8Bit(argv[4]), "PNG")) {

@@ -10,6 +10,12 @@
 #     is a picture, but kept), a document, the settings file itself, a FIFO (which must not
 #     hang the program), a device node, a link to a picture. What is no picture, or no regular
 #     file, gives the box, and the program goes on.
+#   - A picture that does not cover the screen (smaller than it, 32768 x 2, a row short at
+#     scale 2) gives the box, never an overlay of part of the screen. A pixel whose compressed
+#     stream holds 2 GiB gives the box at once, not after seconds of inflating.
+#   - A picture that takes its time to read (a slow disk, made so by strace for that one
+#     file): meanwhile the window paints, Escape cancels the pick, and the close box ends the
+#     program with its settings saved.
 #   - The portal answers late: the pointer over the window shows the wait once the moment has
 #     passed and not before, and is as it was after Escape; an answer within the moment shows
 #     no wait cursor at all.
@@ -53,6 +59,11 @@ printf 'Dear Sir,\nthis is no picture.\n' >"$HOME/letter.txt"
 mkfifo "$E2E_TMP/fifo"
 DEVICE=$E2E_TMP/zero
 mknod "$DEVICE" c 1 5 2>/dev/null || DEVICE=
+"$E2E_PIXEL" coord-png 800 600 "$E2E_TMP/small.png" || e2e_fatal "cannot make a small picture"
+"$E2E_PIXEL" coord-png 32768 2 "$E2E_TMP/strip.png" || e2e_fatal "cannot make a strip"
+"$E2E_PIXEL" coord-png 2048 1534 "$E2E_TMP/row-short.png" || e2e_fatal "cannot make a picture"
+BOMB=$E2E_TMP/bomb.png
+/usr/bin/python3 "$E2E_LIBDIR/png_bomb.py" 1 1 2048 "$BOMB" 2>/dev/null || BOMB=
 e2e_prepare_app
 SETTINGS=$(lt_settings)
 printf '; kept by hand\n[Mine]\nNote=mine\n' >"$SETTINGS"
@@ -69,9 +80,10 @@ fingerprint()
 }
 
 FRESH_RGB="18 52 86" # the stand-in's fresh picture
-PHOTO_RGB=$(e2e_coord_hex 5 5 | sed -E 's/#(..)(..)(..)/0x\1 0x\2 0x\3/' | xargs printf '%d %d %d')
+rgb_of() { sed -E 's/#(..)(..)(..)/0x\1 0x\2 0x\3/' | xargs printf '%d %d %d'; }
+PHOTO_RGB=$(e2e_coord_hex 5 5 | rgb_of)
 ROWS=( # what | how the portal answers | what the program shows | what becomes of the file
-    # (removed, kept as it was, or there with both its names)
+    # (removed, kept as it was, or there with both its names) | seconds until it shows
     "the portal's own fresh shot|fresh $PICTURES/Screenshot.png|$FRESH_RGB|removed"
     "a fresh shot with a second name|fresh+link $PICTURES/Twice.png|$FRESH_RGB|there"
     "a photo of the user's|file $PICTURES/photo.png|$PHOTO_RGB|kept"
@@ -81,6 +93,10 @@ ROWS=( # what | how the portal answers | what the program shows | what becomes o
     "a FIFO|file $E2E_TMP/fifo|box|kept"
     "a device node|file $DEVICE|box|kept"
     "nothing at all|file $E2E_TMP/missing.png|box|kept"
+    "a picture smaller than the screen|file $E2E_TMP/small.png|box|kept"
+    "a picture 32768 x 2|file $E2E_TMP/strip.png|box|kept"
+    "a picture a row short at scale 2|file $E2E_TMP/row-short.png|box|kept"
+    "a pixel whose stream holds 2 GiB|file $BOMB|box|kept|2"
 )
 
 BOX_TITLE='画面上の色を取得'
@@ -94,10 +110,14 @@ e2e_click_area "${BLUE_LEFT[@]}"
 e2e_wait_area_pixel "${BG_LEFT[@]}" "254 255 254" 3 >/dev/null
 
 for row in "${ROWS[@]}"; do
-    IFS='|' read -r what how shows becomes <<<"$row"
+    IFS='|' read -r what how shows becomes within <<<"$row"
     path=${how#* }
     if [[ $what == "a device node" && -z $DEVICE ]]; then
         e2e_log "note: no device node can be made here (not root); that case is left out"
+        continue
+    fi
+    if [[ -z $path ]]; then
+        e2e_log "note: $what cannot be made here (Python); that case is left out"
         continue
     fi
     before=$(fingerprint "$path")
@@ -109,11 +129,14 @@ for row in "${ROWS[@]}"; do
         e2e_log "FAIL: $what: the capture command did not ask the portal"
         continue
     fi
-    if ! e2e_wait_for 10 box_or_overlay; then
+    asked_at=$SECONDS
+    if ! e2e_wait_for "${within:-10}" box_or_overlay; then
         ((++E2E_FAILURES))
-        e2e_log "FAIL: $what: neither a box nor the frozen screen within 10 s (the program hangs?)"
-        break
+        e2e_log "FAIL: $what: neither a box nor the frozen screen within ${within:-10} s" \
+            "(the program hangs, or shows part of the screen?)"
+        e2e_wait_for 20 box_or_overlay || break
     fi
+    e2e_log "$what: shown within $((SECONDS - asked_at)) s of the request"
     if [[ $shows == box ]]; then
         e2e_expect_eq "box" "$(find_box && echo box || echo "the frozen screen")" "$what: a box"
     else
@@ -209,6 +232,73 @@ if e2e_expect e2e_wait_for 10 e2e_find_overlay; then
 fi
 e2e_expect_eq "" "$(changes_since "$asked_at" | awk -v wait=" $WAIT_SERIALS " 'index(wait, " " $2 " ")')" \
     "no wait cursor for an answer within the moment"
+
+# --- a picture that takes its time to read --------------------------------------------------
+# strace makes every read of that one file take seconds, as a slow disk or share would; the
+# program meanwhile paints its window (after xrefresh has painted the whole screen black),
+# Escape cancels the pick with neither box nor overlay, and the close box ends the program
+# with its settings saved. Sanitizers cannot look for leaks in a traced process: not here.
+
+SLOW=$PICTURES/slow.png
+"$E2E_PIXEL" coord-png 1024 768 "$SLOW" || e2e_fatal "cannot make the slow picture"
+# slow_reads PID: every read of the slow picture by the program takes 3 s from now on.
+traced() { [[ $(awk '/^TracerPid:/ { print $2 }' "/proc/$1/status") != 0 ]]; }
+can_slow=
+if command -v strace >/dev/null && command -v xrefresh >/dev/null; then
+    sleep 30 &
+    probe=$!
+    strace -qq -o /dev/null -p "$probe" &
+    tracer=$!
+    e2e_wait_for 5 traced "$probe" && can_slow=1
+    kill "$tracer" "$probe" 2>/dev/null
+    wait "$tracer" "$probe" 2>/dev/null
+fi
+slow_reads()
+{
+    e2e_spawn strace -qq -f -o /dev/null -P "$SLOW" -e trace=read,pread64,readv \
+        -e inject=read,pread64,readv:delay_enter=3000000 -p "$1"
+    e2e_wait_for 5 traced "$1"
+}
+window_painted() { [[ $(e2e_area_pixel "${BG_LEFT[@]}") == "254 255 254" ]]; }
+if [[ -z $can_slow ]]; then
+    e2e_log "SKIP (slow picture): strace cannot attach to a process here, or no xrefresh"
+else
+    e2e_close_app
+    E2E_APP_ENV=(XDG_SESSION_TYPE=wayland ASAN_OPTIONS=detect_leaks=0)
+    e2e_launch_app
+    E2E_APP_ENV=(XDG_SESSION_TYPE=wayland)
+    slow_reads "$E2E_PID" || e2e_fatal "strace did not attach"
+    answer "file $SLOW"
+    asked=$(requests)
+    e2e_click_area "${PIPETTE[@]}"
+    e2e_expect e2e_wait_for 10 requests_above "$asked"
+    sleep 0.5
+    e2e__x xrefresh -black
+    e2e_expect e2e_wait_for 2 window_painted
+    e2e_activate
+    e2e_key Escape
+    # The read is over 3 s or more after the answer; a pick not cancelled would show by then.
+    sleep 5
+    e2e_expect_eq "neither" "$(find_box && echo box || (e2e_find_overlay && echo overlay) || echo neither)" \
+        "Escape while the picture is read: neither box nor overlay"
+    e2e_click_area "${RED_LEFT[@]}" # the window takes commands again
+    e2e_expect e2e_wait_area_pixel "${BG_LEFT[@]}" "253 255 254" 3
+
+    asked=$(requests)
+    e2e_click_area "${PIPETTE[@]}"
+    e2e_expect e2e_wait_for 10 requests_above "$asked"
+    sleep 0.5
+    e2e__x "$E2E_PIXEL" close "$E2E_WID" >/dev/null
+    e2e_expect e2e_wait_app_exit 10 "the close box while the picture is read"
+    e2e_expect_eq 0 "$E2E_EXIT_STATUS" "exit status after the close box while the picture is read"
+    e2e_expect_eq "253 255 254" \
+        "$(for key in Red Green Blue; do lt_ini_value "$SETTINGS" Color "$key"; done | paste -sd ' ')" \
+        "saved after the close box while the picture is read"
+    e2e_expect_eq "$(cksum <"$PICTURES/photo.png")" "$(cksum <"$SLOW")" "the slow picture kept"
+    e2e_launch_app
+    e2e_click_area "${RED_RIGHT[@]}"
+    e2e_wait_area_pixel "${BG_LEFT[@]}" "254 255 254" 3 >/dev/null
+fi
 
 # --- the portal never answers ----------------------------------------------------------------
 # A polite end (a logout's SIGTERM) still ends the program at once, saved; so does the X

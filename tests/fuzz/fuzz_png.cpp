@@ -1,12 +1,14 @@
 // Feeds arbitrary bytes to the portal's picture reader and checks it against Qt's own PNG
 // reader: the same picture (size, format, every pixel) where Qt reads one, none where Qt
-// refuses the file. Besides "no crash, no hang".
+// refuses the file. Besides "no crash, no hang". The one difference allowed: no picture where
+// Qt reads one whose compressed stream goes on after its lines (libpng says so, of the IDAT
+// chunks) or one more than 32767 pixels across or down, both beyond a screen.
 //
 // An input starting with the PNG signature is a file: read as it is, and again with every
 // chunk's checksum put right, so that mutations reach past the checksums. Any other input
 // describes a picture whose filtered lines it holds; the target compresses them into a valid
 // stream, so that mutations reach the line filters rather than stop at the inflater.
-#include "platform/portalscreenshot_p.h"
+#include "platform/pngdecoder_p.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -88,8 +90,12 @@ QByteArray withChecksums(QByteArray file)
     return file;
 }
 
+// Whether libpng complained of the picture's data since this was last cleared.
+bool idatComplaint = false;
+
 QImage readByQt(const QByteArray &file)
 {
+    idatComplaint = false;
     QBuffer buffer;
     buffer.setData(file);
     buffer.open(QIODevice::ReadOnly);
@@ -99,13 +105,15 @@ QImage readByQt(const QByteArray &file)
 
 void compare(const QByteArray &file)
 {
-    const QImage ours = Portal::decodePicture(file);
+    const QImage ours = PngDecoder::decode(file);
     const QImage qt = readByQt(file);
     if (qt.isNull()) {
         // A file Qt refuses gives no picture.
         check(ours.isNull());
         return;
     }
+    if (ours.isNull() && (idatComplaint || qt.width() > 0x7FFF || qt.height() > 0x7FFF))
+        return;
     check(!ours.isNull());
     check(ours.size() == qt.size());
     check(ours.format() == qt.format());
@@ -159,8 +167,12 @@ QByteArray described(const std::uint8_t *data, std::size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // libpng's complaints about each broken file, through Qt's messages, would bury the report.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    // libpng's complaints about each broken file, through Qt's messages, would bury the report;
+    // those of the picture's data are noted.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+        if (message.contains(QLatin1String("libpng warning: IDAT")))
+            idatComplaint = true;
+    });
     // Qt's limit is the decoder's too: a low one (1 MiB, a picture of 512 x 512) keeps the runs
     // small and puts the limit within reach of a header's mutations.
     QImageReader::setAllocationLimit(1);

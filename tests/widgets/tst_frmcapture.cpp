@@ -162,6 +162,8 @@ private Q_SLOTS:
     void leftPressPicks();
     void otherButtonsCloseWithoutPick_data();
     void otherButtonsCloseWithoutPick();
+    void outsidePictureTakesNothing_data();
+    void outsidePictureTakesNothing();
     void escapeClosesWithoutPick();
     void keysMoveByDevicePixels_data();
     void keysMoveByDevicePixels();
@@ -357,8 +359,6 @@ void TestFrmCapture::leftPressPicks_data()
     QTest::newRow("over PicCapture") << centre(ToolPictureRect) << (3 << 16 | 2 << 8 | 1);
     QTest::newRow("over labHEX") << SBarRect.topLeft() + QPoint(180, 8)
                                  << (50 << 16 | 100 << 8 | 200);
-    // What the readout showed there: black, never -1.
-    QTest::newRow("outside the picture") << QPoint(400, 400) << 0;
 }
 
 void TestFrmCapture::leftPressPicks()
@@ -378,6 +378,36 @@ void TestFrmCapture::leftPressPicks()
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<ColorValue>(), colour);
     QVERIFY(openAtPick);
+    QVERIFY(!overlay.isVisible());
+}
+
+// The readout shows black where the picture has no pixel, but that black is not the screen's:
+// a press or a key there takes nothing, and the overlay closes all the same.
+void TestFrmCapture::outsidePictureTakesNothing_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("left press") << false;
+    QTest::newRow("return") << true;
+}
+
+void TestFrmCapture::outsidePictureTakesNothing()
+{
+    QFETCH(bool, byKey);
+    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
+                       FrozenScreen::fromImage(makePicture()));
+    QSignalSpy spy(&overlay, &frmCapture::picked);
+    const QPoint outside(400, 400);
+    const int result = runOverlay(overlay, [&](frmCapture *o) {
+        QTest::mouseMove(o, QPoint(150, 150));
+        QTest::mouseMove(o, outside);
+        QCOMPARE(o->labHEX().text, QStringLiteral("#000000"));
+        if (byKey)
+            QTest::keyClick(o, Qt::Key_Return);
+        else
+            QTest::mousePress(o, Qt::LeftButton, {}, outside);
+    });
+    QCOMPARE(result, 0);
+    QCOMPARE(spy.count(), 0);
     QVERIFY(!overlay.isVisible());
 }
 

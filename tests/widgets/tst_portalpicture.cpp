@@ -1,4 +1,4 @@
-#include "platform/portalscreenshot_p.h"
+#include "platform/pngdecoder_p.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -62,6 +62,8 @@ struct PngLayout
     // The filter of each line, round and round; 5 is no filter at all.
     QList<int> filters {0, 1, 2, 3, 4};
     bool keyColour = false;
+    // Bytes the stream holds after the picture's lines.
+    qsizetype beyondLines = 0;
 };
 
 QByteArray pngFile(const QImage &picture, const PngLayout &layout)
@@ -103,7 +105,7 @@ QByteArray pngFile(const QImage &picture, const PngLayout &layout)
     if (layout.keyColour)
         file += chunk("tRNS", QByteArray(6, '\0'));
     // qCompress gives a zlib stream after four bytes of length.
-    const QByteArray stream = qCompress(lines).mid(4);
+    const QByteArray stream = qCompress(lines + QByteArray(layout.beyondLines, '\0')).mid(4);
     // In two chunks, as the portals' files come.
     const qsizetype half = stream.size() / 2;
     file += chunk("IDAT", stream.left(half)) + chunk("IDAT", stream.mid(half));
@@ -111,12 +113,37 @@ QByteArray pngFile(const QImage &picture, const PngLayout &layout)
     return file;
 }
 
-QByteArray writtenByQt(const QImage &picture, int quality = -1)
+// An interlaced 8-bit grey PNG of noise: for each of the seven passes, a line for each row of
+// the picture that holds pixels of the pass, of those pixels; beyondLines bytes more after them.
+QByteArray interlacedGrey(const QSize &size, qsizetype beyondLines = 0)
+{
+    // Each pass's first column and row, and its steps across and down.
+    static constexpr int Passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                         {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    QRandomGenerator random(11);
+    QByteArray lines;
+    for (const auto &pass : Passes) {
+        for (int y = pass[1]; y < size.height(); y += pass[3]) {
+            QByteArray line(1, '\0');
+            for (int x = pass[0]; x < size.width(); x += pass[2])
+                line += char(random.bounded(256));
+            if (line.size() > 1)
+                lines += line;
+        }
+    }
+    QByteArray header = bigEndian(quint32(size.width())) + bigEndian(quint32(size.height()));
+    header += QByteArray("\x08\x00\x00\x00\x01", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header)
+        + chunk("IDAT", qCompress(lines + QByteArray(beyondLines, '\0')).mid(4))
+        + chunk("IEND", {});
+}
+
+QByteArray writtenByQt(const QImage &picture, int quality = -1, const char *format = "png")
 {
     QByteArray file;
     QBuffer buffer(&file);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
+    QImageWriter writer(&buffer, format);
     writer.setQuality(quality);
     writer.write(picture);
     return file;
@@ -140,6 +167,8 @@ class TestPortalPicture : public QObject
 private Q_SLOTS:
     void decodePicture_data();
     void decodePicture();
+    void beyondAScreen_data();
+    void beyondAScreen();
 };
 
 void TestPortalPicture::decodePicture_data()
@@ -166,6 +195,10 @@ void TestPortalPicture::decodePicture_data()
                              << true;
     QTest::newRow("grey") << writtenByQt(pixels.convertToFormat(QImage::Format_Grayscale8)) << true;
     QTest::newRow("RGB with a key colour") << pngFile(pixels, {3, {1}, true}) << true;
+    // Interlaced, some passes empty in the smaller ones.
+    QTest::newRow("interlaced, a pixel") << interlacedGrey(QSize(1, 1)) << true;
+    QTest::newRow("interlaced, 3 x 2") << interlacedGrey(QSize(3, 2)) << true;
+    QTest::newRow("interlaced, 37 x 23") << interlacedGrey(QSize(37, 23)) << true;
     // No picture.
     QTest::newRow("cut short") << rgb.left(rgb.size() / 2) << false;
     QTest::newRow("an unknown filter") << pngFile(pixels, {3, {0, 5}}) << false;
@@ -211,7 +244,32 @@ void TestPortalPicture::decodePicture()
     const QImage expected = readByQt(file);
     QCOMPARE(!expected.isNull(), picture);
     // Pixel for pixel, and in the same format, what Qt makes of the file.
-    QCOMPARE(Portal::decodePicture(file), expected);
+    QCOMPARE(PngDecoder::decode(file), expected);
+}
+
+// What Qt reads but costs more than a screen's worth, whatever reader it falls to: no picture.
+void TestPortalPicture::beyondAScreen_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QImage pixels = noise(QSize(37, 23), 18);
+    // libpng inflates all that follows the lines before it gives the picture: a second a GiB.
+    QTest::newRow("a stream longer than its lines")
+        << pngFile(pixels, {3, {0, 1, 2, 3, 4}, false, 1 << 20});
+    QTest::newRow("a stream longer than its lines, for Qt's reader")
+        << pngFile(pixels, {3, {1}, true, 1 << 20});
+    QTest::newRow("a stream longer than its lines, interlaced") << interlacedGrey(QSize(5, 3), 1);
+    QTest::newRow("a pixel, and a stream of 64 MiB")
+        << pngFile(noise(QSize(1, 1), 3), {4, {0}, false, 64 << 20});
+    QTest::newRow("wider than any screen")
+        << writtenByQt(noise(QSize(40000, 1), 9).convertToFormat(QImage::Format_Grayscale8));
+    QTest::newRow("no PNG") << writtenByQt(pixels, -1, "bmp");
+}
+
+void TestPortalPicture::beyondAScreen()
+{
+    QFETCH(QByteArray, file);
+    QVERIFY(!readByQt(file).isNull());
+    QVERIFY(PngDecoder::decode(file).isNull());
 }
 
 QTEST_MAIN(TestPortalPicture)
