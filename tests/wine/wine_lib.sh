@@ -44,11 +44,11 @@ wine_reg_set()
     wine reg add "$1" /v "$2" /t "$3" /d "$4" /f >/dev/null 2>&1 || e2e_fatal "wine reg add $1 $2 failed"
 }
 
-# wine_e2e_package PACKAGE_FOLDER: the whole unpacked package in a fresh folder (E2E_APPDIR),
-# started through Wine from there by e2e_launch_app.
+# wine_e2e_package PACKAGE_FOLDER [FOLDER]: the whole unpacked package in a fresh folder
+# (E2E_APPDIR, $E2E_TMP/app unless given), started through Wine from there by e2e_launch_app.
 wine_e2e_package()
 {
-    E2E_APPDIR=$E2E_TMP/app
+    E2E_APPDIR=${2:-$E2E_TMP/app}
     rm -rf -- "$E2E_APPDIR"
     cp -r -- "$1" "$E2E_APPDIR" || e2e_fatal "cannot copy $1"
     E2E_APP=$E2E_TMP/start.sh

@@ -1,0 +1,78 @@
+#!/bin/bash
+# shellcheck source-path=SCRIPTDIR disable=SC2119,SC2317  # helpers take optional arguments of
+# their own; checks run through e2e_expect look unreachable to shellcheck
+# The Windows program under Wine from start to exit, many times: the window opens where it was
+# left, ten starts and exits later exactly there still; unpacked where it cannot write, it keeps
+# its settings in the user's own folder and reads them back from there at the next start, while
+# a settings file already beside it keeps priority.
+#
+#   test_wine_lifetime.sh PACKAGE/dapplewick.exe E2E_PIXEL
+# A folder that cannot be written, even by root (whom a folder's permissions do not stop), is a
+# read-only bind mount: the script runs in a mount namespace of its own, and so does the Wine
+# server it starts, which makes the files.
+if [[ -z ${WINE_E2E_OWN_MOUNTS:-} ]] && unshare --mount --propagation private true 2>/dev/null; then
+    WINE_E2E_OWN_MOUNTS=1 exec unshare --mount --propagation private bash "$0" "$@"
+fi
+# shellcheck source=../e2e/lib.sh
+source "$(dirname "$0")/../e2e/lib.sh"
+# shellcheck source=../e2e/lifetime_lib.sh
+source "$(dirname "$0")/../e2e/lifetime_lib.sh"
+# shellcheck source=wine_lib.sh
+source "$(dirname "$0")/wine_lib.sh"
+command -v wine >/dev/null || e2e_skip "Wine is not installed"
+package=$(cd "$(dirname "${1:-.}")" && pwd)
+e2e_init "$@"
+wine_e2e_prefix lifetime
+e2e_start_x
+
+colour() { e2e_wait_area_pixel "${BG_LEFT[@]}" "$1" 10; }
+
+# --- ten starts and exits leave the window where it was ------------------------------------
+
+wine_e2e_package "$package"
+e2e_launch_app
+first=$(wine_frame_place)
+lt_exit_by_menu 30
+placed=$(lt_ini_value "$(lt_settings)" Window Top),$(lt_ini_value "$(lt_settings)" Window Left)
+moved=()
+for start in $(seq 1 10); do
+    e2e_launch_app
+    place=$(wine_frame_place)
+    [[ $place == "$first" ]] || moved+=("start $start: $place")
+    lt_exit_by_menu 30
+done
+e2e_expect_eq "" "${moved[*]}" "starts whose frame is not at $first, where the first start put it"
+e2e_expect_eq "$placed" "$(lt_ini_value "$(lt_settings)" Window Top),$(lt_ini_value "$(lt_settings)" Window Left)" "the place kept (Top,Left)"
+
+# --- a folder it cannot write ------------------------------------------------------------
+
+[[ -n ${WINE_E2E_OWN_MOUNTS:-} ]] || e2e_skip "no mount namespace here for a read-only folder"
+readonly_folder() { mount --bind "$1" "$1" && mount -o remount,bind,ro "$1"; }
+# Where Qt's AppConfigLocation is in the prefix (%LOCALAPPDATA%\dapplewick).
+per_user=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/dapplewick/Dapplewick.ini
+rm -f -- "$per_user"
+folder=$E2E_TMP/read-only
+wine_e2e_package "$package" "$folder"
+readonly_folder "$folder" || e2e_skip "no read-only bind mount here"
+e2e_expect_eq "" "$(touch "$folder/x" 2>/dev/null && echo "written")" "the folder refuses new files"
+
+e2e_launch_app
+e2e_expect_eq "255 255 255" "$(colour "255 255 255")" "white at a first start"
+e2e_click_area "${RED_LEFT[@]}"
+e2e_expect_eq "254 255 255" "$(colour "254 255 255")" "red one step down"
+lt_exit_by_menu 30
+e2e_expect_eq 0 "$E2E_EXIT_STATUS" "exit status"
+e2e_expect_eq "254" "$(lt_ini_value "$per_user" Color Red)" "red kept in the user's own folder"
+e2e_launch_app
+e2e_expect_eq "254 255 255" "$(colour "254 255 255")" "the colour read back from there"
+lt_exit_by_menu 30
+
+# A settings file beside the program, there before, is the one read.
+umount "$folder"
+printf '[Color]\r\nRed=10\r\nGreen=0\r\nBlue=255\r\n' >"$folder/Dapplewick.ini"
+readonly_folder "$folder" || e2e_fatal "the bind mount failed again"
+e2e_launch_app
+e2e_expect_eq "10 0 255" "$(colour "10 0 255")" "the file beside the program read first"
+lt_exit_by_menu 30
+umount "$folder"
+e2e_done
