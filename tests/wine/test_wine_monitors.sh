@@ -21,6 +21,7 @@ package=$(cd "$(dirname "${1:-.}")" && pwd)
 e2e_init "$@"
 wine_e2e_prefix monitors
 wine_reg_set 'HKCU\Software\Wine\X11 Driver' UseXRandR REG_SZ N
+wine_reg_set 'HKCU\Control Panel\Desktop' LogPixels REG_DWORD 96
 e2e_start_x
 # Without a window manager. Wine hands a window that covers a monitor to the window manager as
 # a full-screen one, which openbox fits to one monitor (it has no _NET_WM_FULLSCREEN_MONITORS);
@@ -81,7 +82,7 @@ desktop()
     for point in $4; do
         IFS=, read -r px py <<<"$point"
         want=$(e2e_coord_hex "$px" "$py")
-        e2e_click_area "${PIPETTE[@]}"
+        e2e_click_control PIPETTE
         e2e_expect e2e_wait_for 20 overlay_at "$virtual" || {
             e2e_log "$what: the program's windows: $(for w in $(lt_app_windows); do printf '%s ' "$(e2e_geometry "$w" | tr ' ' ,)"; done)"
             break
@@ -94,7 +95,7 @@ desktop()
     done
     for point in $5; do
         IFS=, read -r px py across down <<<"$point"
-        e2e_click_area "${PIPETTE[@]}"
+        e2e_click_control PIPETTE
         e2e_wait_for 20 overlay_at "$virtual" || continue
         e2e_move $((px + 1)) "$py"
         e2e_move "$px" "$py"
@@ -112,4 +113,10 @@ desktop "a monitor left of the primary" "0 0 1600 600" "800x600+800+0 800x600+0+
     "5,5 795,590 805,5 1590,590" "790,300,left,below 810,300,right,below"
 desktop "a monitor above the primary" "0 0 800 1200" "800x600+0+600 800x600+0+0" \
     "5,5 790,595 5,605 790,1190" "400,590,right,above 400,610,right,below"
+# At 144 dpi, where the overlay's logical place (each monitor's corner kept in device pixels,
+# its size scaled) cannot say (-800,0) and 1600 x 600 exactly.
+wine_reg_set 'HKCU\Control Panel\Desktop' LogPixels REG_DWORD 144
+e2e_set_layout_dpi 144
+desktop "a monitor left of the primary at 144 dpi" "0 0 1600 600" "800x600+800+0 800x600+0+0" \
+    "5,5 799,301 800,301 1599,599" ""
 e2e_done
