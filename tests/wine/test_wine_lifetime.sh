@@ -44,6 +44,31 @@ done
 e2e_expect_eq "" "${moved[*]}" "starts whose frame is not at $first, where the first start put it"
 e2e_expect_eq "$placed" "$(lt_ini_value "$(lt_settings)" Window Top),$(lt_ini_value "$(lt_settings)" Window Left)" "the place kept (Top,Left)"
 
+# --- the same in Wine's own virtual desktop, by the place the file keeps -------------------
+# The desktop is one X window of Wine's explorer, which goes with the program's last window;
+# the program's windows and menus are drawn inside it.
+
+desktop_gone() { [[ -z $(lt_window_named 'dapplewick - Wine desktop') ]]; }
+# Wine names a window inside its desktop too, on an X window that is never mapped.
+inside() { e2e__x xdotool search --name "^ソメトリ v" >/dev/null 2>&1; }
+rm -f -- "$(lt_settings)"
+places=()
+for start in 1 2 3 4; do
+    (cd "$E2E_APPDIR" && exec wine explorer /desktop=dapplewick,900x700 ./dapplewick.exe) \
+        >>"$E2E_TMP/desktop.log" 2>&1 &
+    desktop_pid=$!
+    desktop=$(lt_wait_window_named 'dapplewick - Wine desktop' 60) || e2e_fatal "no virtual desktop"
+    e2e_wait_for 60 inside || e2e_fatal "no window in the virtual desktop"
+    e2e_activate "$desktop"
+    e2e_key alt+f
+    sleep 1 # the menu is drawn inside the desktop: nothing to wait for from outside
+    e2e_key e
+    e2e_wait_for 30 desktop_gone || e2e_fatal "start $start in a virtual desktop did not end"
+    wait "$desktop_pid" 2>/dev/null
+    places+=("$(lt_ini_value "$(lt_settings)" Window Top),$(lt_ini_value "$(lt_settings)" Window Left)")
+done
+e2e_expect_eq "${places[0]} ${places[0]} ${places[0]} ${places[0]}" "${places[*]}" "the place kept in a virtual desktop (Top,Left at each exit)"
+
 # --- a folder it cannot write ------------------------------------------------------------
 
 [[ -n ${WINE_E2E_OWN_MOUNTS:-} ]] || e2e_skip "no mount namespace here for a read-only folder"
