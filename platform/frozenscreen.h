@@ -20,10 +20,9 @@ class QWidget;
 // Positions are device pixels of the virtual screen, from the picture's top-left corner,
 // never logical ones; deviceRect() says where that corner lies (on X11 the root window's
 // origin, on Windows the virtual screen's, left of or above the primary monitor's when one
-// stands there). Where the desktop's picture is finer
-// than the screen this program's windows are drawn on (XWayland at an output scale above 1,
-// whose root has the outputs' logical size), its device pixels are the picture's own: see
-// scale().
+// stands there). Where the desktop's picture is finer than the screen this program's windows
+// are drawn on (XWayland at an output scale above 1, whose root has the outputs' logical
+// size), its device pixels are the picture's own: see scale().
 class FrozenScreen
 {
 public:

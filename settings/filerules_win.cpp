@@ -147,7 +147,10 @@ bool folderTakesNewFiles(QByteArrayView folder)
     const DWORD attributes = attributesOf(folder);
     if (attributes == NotFound || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
-    const QByteArray probe = SaveTemporary::name(folder.toByteArray() + "\\dapplewick-probe");
+    QByteArray probe = folder.toByteArray();
+    if (!probe.endsWith('\\') && !probe.endsWith('/'))
+        probe += '\\';
+    probe = SaveTemporary::name(probe + "dapplewick-probe");
     HANDLE file = CreateFileW(wide(probe).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE)
