@@ -125,7 +125,7 @@ void frmCapture::Form_Load()
     const QRect device = m_frozen->deviceRect();
     const QRect onScreen = DeviceGeometry::covering(device, m_scale);
     m_screenOrigin = onScreen.topLeft();
-    setGeometry(DeviceGeometry::covering(onScreen, m_ratio));
+    DeviceGeometry::cover(this, onScreen, m_ratio);
 
     // The monitors in the overlay's device pixels, for keeping the magnifier on one.
     m_monitors.clear();
@@ -151,6 +151,8 @@ void frmCapture::Form_Load()
 
     // The picture becomes the background as the window appears; the parts follow over it.
     m_direct = m_frozen->showBehind(this);
+    // Shown: exactly over the picture, where no logical place says it exactly.
+    DeviceGeometry::cover(this, onScreen, m_ratio);
     if (m_direct && (!m_surface || m_surface->window() != winId()))
         m_surface = OverlaySurface::create(this);
     // What lies beneath the parts, read once: their pictures start from it, so that a part

@@ -422,9 +422,12 @@ void frmMain::CenterWindow(const WindowPlace::Place &place)
 void frmMain::moveToTwips(qint32 top, qint32 left)
 {
     const QPoint place(Twips::toPixelsX(left), Twips::toPixelsY(top));
-    // The place is the frame's. Once the native window exists, before it is framed
-    // QWidget::move() places the client, so step over the frame it will get.
-    if (windowHandle())
+    // The place is the frame's, as the save reads it. Where Qt knows the frame already (on
+    // Windows, from the window's styles), QWidget::move() places the frame itself. Before the
+    // window manager has framed the window (X11) Qt knows none and move() places the client,
+    // so the frame it will get is stepped over.
+    const bool frameKnown = windowHandle() && geometry().topLeft() != pos();
+    if (windowHandle() && !frameKnown)
         move(place + QPoint(m_expectedFrame.left(), m_expectedFrame.top()));
     else
         move(place);

@@ -26,13 +26,15 @@ bool preferX11OnWayland()
 }
 
 // Qt's own texts (the buttons of message boxes, the colour dialog, context menus) in the
-// user's language, beside the program's Japanese ones. English needs none.
+// user's language, beside the program's Japanese ones. English needs none. Only the base
+// module's: "qt_" is a catalogue that fails whole when any module it names is missing, and
+// the program uses none of the others.
 void loadQtTranslations(QApplication &app, QTranslator &translator)
 {
     const QLocale locale;
     if (locale.language() == QLocale::English || locale.language() == QLocale::C)
         return;
-    if (translator.load(locale, QStringLiteral("qt"), QStringLiteral("_"),
+    if (translator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&translator);
 }

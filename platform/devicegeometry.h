@@ -16,6 +16,16 @@ namespace DeviceGeometry {
 // times the window's device pixel ratio.
 QPoint origin(const QWidget *window);
 
+// Places a top-level window over exactly these device pixels of the virtual screen, ratio
+// device pixels to a logical one: called before the window is shown, as near as its logical
+// place can say, and once more when it is shown, exactly. On X11 the logical place is the
+// device one scaled from the root's origin. On Windows logical places keep each monitor's
+// corner in device pixels and scale its size, so at a fractional ratio a window across
+// monitors left of or above the primary has no logical place that maps there exactly, and
+// Qt puts back the logical place as it shows the window: the shown window's native one is
+// set itself.
+void cover(QWidget *window, const QRect &device, qreal ratio);
+
 // A monitor's rectangle in device pixels. Qt keeps a screen's origin in device pixels and
 // scales only its size; a size that the scale leaves with a fraction is rounded up, so that
 // the monitor's last row and column are its own.

@@ -18,4 +18,16 @@ QPoint origin(const QWidget *window)
     return (QPointF(window->mapToGlobal(QPoint(0, 0))) * window->devicePixelRatioF()).toPoint();
 }
 
+void cover(QWidget *window, const QRect &device, qreal ratio)
+{
+    if (!window->isVisible() || !onWindowsPlatform()) {
+        window->setGeometry(covering(device, ratio));
+        return;
+    }
+    // Qt follows the native window's move and takes its logical place from there.
+    SetWindowPos(reinterpret_cast<HWND>(window->winId()), nullptr, device.x(), device.y(),
+                 device.width(), device.height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
 } // namespace DeviceGeometry

@@ -21,4 +21,9 @@ QPoint origin(const QWidget *window)
     return (QPointF(window->mapToGlobal(QPoint(0, 0))) * window->devicePixelRatioF()).toPoint();
 }
 
+void cover(QWidget *window, const QRect &device, qreal ratio)
+{
+    window->setGeometry(covering(device, ratio));
+}
+
 } // namespace DeviceGeometry

@@ -128,6 +128,8 @@ DesktopShot desktopShot()
     }
     if (shot.picture.isNull())
         return shot;
+    // The whole root, whose corner is the origin, whatever a file's own offset says.
+    shot.picture.setOffset(QPoint());
     // The picture is in the compositor's output pixels. An X root smaller than it (an output
     // scale above 1) has the outputs' logical size: the picture keeps its own pixels, and its
     // ratio says how many of them each root pixel stands for.

@@ -17,11 +17,12 @@ class QWidget;
 // The reads (pixel(), pixels()) come after showBehind() and change nothing: where the screen
 // is frozen only as the overlay appears over it (X11 without a compositing manager), a read
 // before showBehind() finds no pixel.
-// Positions are device pixels of the virtual screen, from its top-left corner (on X11 the
-// root window's own coordinates), never logical ones. Where the desktop's picture is finer
-// than the screen this program's windows are drawn on (XWayland at an output scale above 1,
-// whose root has the outputs' logical size), its device pixels are the picture's own: see
-// scale().
+// Positions are device pixels of the virtual screen, from the picture's top-left corner,
+// never logical ones; deviceRect() says where that corner lies (on X11 the root window's
+// origin, on Windows the virtual screen's, left of or above the primary monitor's when one
+// stands there). Where the desktop's picture is finer than the screen this program's windows
+// are drawn on (XWayland at an output scale above 1, whose root has the outputs' logical
+// size), its device pixels are the picture's own: see scale().
 class FrozenScreen
 {
 public:
@@ -33,7 +34,7 @@ public:
     static std::unique_ptr<FrozenScreen> create();
     // A picture already taken (at device resolution, its device pixel ratio set), shown
     // and read in this process; take() keeps it. A ratio above the screen's makes scale()
-    // their quotient.
+    // their quotient. Its offset() is where it lies on the virtual screen.
     static std::unique_ptr<FrozenScreen> fromImage(QImage picture);
 
     // Freezes every monitor. False when this desktop gives no picture of its screen (it has
@@ -60,7 +61,8 @@ public:
         Cancelled,
     };
     Failure failure() const { return m_failure; }
-    // The part of the virtual screen the picture covers, in device pixels.
+    // The part of the virtual screen the picture covers, in device pixels of the virtual
+    // screen: its top-left corner is the origin of the positions below.
     virtual QRect deviceRect() const = 0;
     // The picture's device pixels per pixel of the screen the overlay is drawn on, across and
     // down: 1, or at an output scale of 2 under XWayland 2, each root pixel a block of 2 x 2.

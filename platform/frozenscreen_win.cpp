@@ -59,6 +59,9 @@ DesktopShot desktopPicture()
     if (picture.isNull())
         return {QImage(), Failure::Unreadable};
     picture.setDevicePixelRatio(ImageScreen::primaryRatio());
+    // A monitor left of or above the primary puts the virtual screen's corner at negative
+    // coordinates: the overlay, the pointer and the readout all count from here.
+    picture.setOffset(QPoint(left, top));
     return {std::move(picture), Failure::None};
 }
 

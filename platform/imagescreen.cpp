@@ -72,7 +72,8 @@ public:
         return !m_image.isNull();
     }
 
-    QRect deviceRect() const override { return QRect(QPoint(0, 0), m_image.size()); }
+    // The picture's offset is where its top-left pixel lies on the virtual screen.
+    QRect deviceRect() const override { return QRect(m_image.offset(), m_image.size()); }
 
     qreal scale() const override
     {
@@ -90,7 +91,7 @@ public:
     QImage pixels(const QRect &deviceArea) const override
     {
         QImage area = ImageScreen::emptyArea(deviceArea.size());
-        const QRect inside = deviceArea & deviceRect();
+        const QRect inside = deviceArea & m_image.rect();
         for (int y = inside.top(); y <= inside.bottom(); ++y) {
             const auto *from = reinterpret_cast<const QRgb *>(m_image.constScanLine(y));
             auto *to = reinterpret_cast<QRgb *>(area.scanLine(y - deviceArea.top()));

@@ -41,6 +41,8 @@ dapplewick_test_packages+=(xrestop)
 dapplewick_windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix qt6-base-dev-tools
     patch xz-utils)
 dapplewick_windows_packages+=(wine64 wine fonts-ipafont)
+# The Japanese session under Wine: the locale's sources, for localedef.
+dapplewick_windows_packages+=(locales)
 
 dapplewick_install_missing() {
     local wanted=("$@") missing=() pkg

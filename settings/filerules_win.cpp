@@ -138,12 +138,25 @@ QByteArray folderOf(QByteArrayView fileName)
     return slash == 0 ? fileName.first(1).toByteArray() : fileName.first(slash).toByteArray();
 }
 
-// A folder's read-only flag means nothing to Windows: what it allows shows in the write,
-// which falls back to the file itself where no new file can be made.
+// A folder's read-only flag means nothing to Windows, and what its access list allows the
+// running user (Program Files allows ordinary users nothing) is only known for sure by
+// trying: a file of no size made there, shared with nobody and gone with its handle, also
+// when the process is killed.
 bool folderTakesNewFiles(QByteArrayView folder)
 {
     const DWORD attributes = attributesOf(folder);
-    return attributes != NotFound && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (attributes == NotFound || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    QByteArray probe = folder.toByteArray();
+    if (!probe.endsWith('\\') && !probe.endsWith('/'))
+        probe += '\\';
+    probe = SaveTemporary::name(probe + "dapplewick-probe");
+    HANDLE file = CreateFileW(wide(probe).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
 }
 
 std::optional<FileContents> readRegularFile(QByteArrayView fileName)
@@ -176,7 +189,9 @@ WriteMode writeMode(QByteArrayView fileName)
         return WriteMode::Refused;
     if (file != NotFound && (!isRegular(file) || (file & FILE_ATTRIBUTE_READONLY)))
         return WriteMode::Refused;
-    return folderTakesNewFiles(folderOf(target)) ? WriteMode::Replace : WriteMode::Refused;
+    if (folderTakesNewFiles(folderOf(target)))
+        return WriteMode::Replace;
+    return file != NotFound ? WriteMode::InPlace : WriteMode::Refused;
 }
 
 bool rewriteInPlace(QByteArrayView fileName, const FileStamp &old,

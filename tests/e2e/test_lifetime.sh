@@ -1,10 +1,10 @@
 #!/bin/bash
 # shellcheck source-path=SCRIPTDIR disable=SC2119  # helpers take optional arguments of their own
 # The window's lifetime under a real X server and window manager: the settings file written at
-# the end of a first run, read back by the next run (same place, same colour), the same file
-# whichever way the program ends, a foreign file (CRLF, comments, other letter case, sections of
-# its own) read and updated in place, a stored place off the screen's edge ignored, and the
-# same placing when no monitor is known.
+# the end of a first run, read back by the next run (same place, same colour, still after ten
+# runs), the same file whichever way the program ends, a foreign file (CRLF, comments, other
+# letter case, sections of its own) read and updated in place, a stored place off the screen's
+# edge ignored, and the same placing when no monitor is known.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=lifetime_lib.sh
@@ -59,6 +59,17 @@ e2e_expect_eq "#FEFFFE" "$(e2e_wait_clipboard '#FEFFFE' 3)" "second run: clipboa
 # Nothing changed, so the exit command must leave what the close button left.
 e2e_expect lt_exit_by_menu 10
 e2e_expect_eq 0 "$E2E_EXIT_STATUS" "exit status after the exit command"
+e2e_expect cmp -- "$first" "$(lt_settings)"
+
+# Ten runs in all: each opens where the one before it left the window, which never moves.
+moved=()
+for run in $(seq 3 10); do
+    e2e_launch_app
+    read -r x y _ _ < <(e2e_frame_geometry)
+    [[ "$x $y" == "$frame_x $frame_y" ]] || moved+=("run $run: $x,$y")
+    e2e_expect e2e_close_app 10
+done
+e2e_expect_eq "" "${moved[*]}" "runs whose frame is not at $frame_x,$frame_y"
 e2e_expect cmp -- "$first" "$(lt_settings)"
 
 # --- a file from another system -------------------------------------------------------------

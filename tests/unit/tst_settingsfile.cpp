@@ -540,6 +540,10 @@ void TestSettingsFile::settingsPath()
     // The program names its folder in the system's own form.
     QCOMPARE(SettingsFile::settingsPath(QDir::toNativeSeparators(m_dir->filePath(folder))),
              expected == Place::Beside ? file : perUserFile());
+    // Asking, even where that means trying to make a file, leaves nothing new in the folder.
+    const QStringList left = QDir(exe).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                 | QDir::Hidden | QDir::System);
+    QCOMPARE(left, beside == Beside::Nothing ? QStringList() : QStringList {u"Dapplewick.ini"_s});
 }
 
 #ifdef Q_OS_UNIX

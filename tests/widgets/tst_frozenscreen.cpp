@@ -41,24 +41,39 @@ private Q_SLOTS:
 
 void TestFrozenScreen::imagePixels_data()
 {
+    // Where the picture lies on the virtual screen; positions count from its corner.
+    QTest::addColumn<QPoint>("offset");
     QTest::addColumn<QPoint>("position");
     QTest::addColumn<bool>("inside");
-    QTest::newRow("origin") << QPoint(0, 0) << true;
-    QTest::newRow("last pixel") << QPoint(299, 199) << true;
-    QTest::newRow("past the right edge") << QPoint(300, 10) << false;
-    QTest::newRow("past the bottom edge") << QPoint(10, 200) << false;
-    QTest::newRow("left of it") << QPoint(-1, 10) << false;
+    const QPoint origin(0, 0);
+    QTest::newRow("origin") << origin << QPoint(0, 0) << true;
+    QTest::newRow("last pixel") << origin << QPoint(299, 199) << true;
+    QTest::newRow("past the right edge") << origin << QPoint(300, 10) << false;
+    QTest::newRow("past the bottom edge") << origin << QPoint(10, 200) << false;
+    QTest::newRow("left of it") << origin << QPoint(-1, 10) << false;
+    // A monitor left of and above the primary (Windows' virtual screen then starts there).
+    const QPoint beyond(-800, -600);
+    QTest::newRow("corner left of and above the primary") << beyond << QPoint(0, 0) << true;
+    QTest::newRow("last pixel there") << beyond << QPoint(299, 199) << true;
+    QTest::newRow("left of it there") << beyond << QPoint(-1, 10) << false;
+    QTest::newRow("past its bottom edge there") << beyond << QPoint(10, 200) << false;
 }
 
 void TestFrozenScreen::imagePixels()
 {
+    QFETCH(QPoint, offset);
     QFETCH(QPoint, position);
     QFETCH(bool, inside);
-    auto frozen = FrozenScreen::fromImage(coordinatePicture(QSize(300, 200)));
+    QImage picture = coordinatePicture(QSize(300, 200));
+    picture.setOffset(offset);
+    auto frozen = FrozenScreen::fromImage(picture);
     QVERIFY(frozen->take());
-    QCOMPARE(frozen->deviceRect(), QRect(0, 0, 300, 200));
+    QCOMPARE(frozen->deviceRect(), QRect(offset, QSize(300, 200)));
     const std::optional<QRgb> rgb = frozen->pixel(position);
     QCOMPARE(rgb.has_value(), inside);
+    // The same pixel in an area read at once, with its neighbours.
+    const QImage area = frozen->pixels(QRect(position - QPoint(1, 1), QSize(3, 3)));
+    QCOMPARE(FrozenScreen::pixelIn(area, QPoint(1, 1)), rgb);
     if (inside)
         QCOMPARE(*rgb, coordinate(position.x(), position.y()));
 }

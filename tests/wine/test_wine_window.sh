@@ -16,20 +16,10 @@ source "$(dirname "$0")/wine_lib.sh"
 command -v wine >/dev/null || e2e_skip "Wine is not installed"
 package=$(cd "$(dirname "${1:-.}")" && pwd)
 e2e_init "$@"
-# A prefix of its own (made once, outside the test's home): one wineserver serves a prefix, and
-# the tests on offscreen, started without a display, must not be the ones that own it.
-export WINEPREFIX=$WINEPREFIX-x11
-wine_prefix_ready
-# A start under Wine takes seconds more than a native one.
-E2E_TIMEOUT=60
+# The tests on offscreen, started without a display, must not be the ones that own the prefix.
+wine_e2e_prefix x11
 e2e_start_x
-
-# The whole unpacked package in a fresh folder, started through Wine from there.
-E2E_APPDIR=$E2E_TMP/app
-cp -r -- "$package" "$E2E_APPDIR" || e2e_fatal "cannot copy $package"
-E2E_APP=$E2E_TMP/start.sh
-printf '#!/bin/sh\nexec wine ./dapplewick.exe\n' >"$E2E_APP"
-chmod +x "$E2E_APP"
+wine_e2e_package "$package"
 e2e_launch_app
 
 expect_colour()
