@@ -9,7 +9,8 @@
 #     the screen's picture; a left click takes the pixel under the pointer into the window and
 #     the clipboard, exactly, up to the last one; a right click or Escape takes nothing; what
 #     changes on the screen after the command is not picked, and the next capture sees it; the
-#     readout over the status bar is, pixel for pixel, the status text that follows.
+#     readout over the status bar is, pixel for pixel, the status text that follows; the
+#     outputs' shared buffers are mapped while the overlay is open and gone once it closes.
 #   - Through the portal (the program given no Wayland display, so it cannot ask the
 #     compositor itself): the same picks exact, and the portal's file gone once read.
 #   - At output scale 2 (XWayland's root is half the picture's size, each root pixel a block of
@@ -87,6 +88,14 @@ for row in "${PICKS[@]}"; do
     wl_expect_picked "$hex" "($x,$y) by $how"
     last=$hex
 done
+# The outputs' shared buffers are the pick's: mapped while the overlay is open, gone with it.
+copies() { grep -c 'memfd:dapplewick-screen' "/proc/$E2E_PID/maps"; }
+if wl_start_capture button "the shared buffers"; then
+    e2e_expect test "$(copies)" -ge 1
+    e2e_key Escape
+    e2e_expect e2e_wait_for 5 e2e_overlay_gone
+    e2e_expect_eq 0 "$(copies)" "the shared buffers given back when the pick ends"
+fi
 
 # The readout over the status bar is the status text that follows the pick, pixel for pixel,
 # as the compositor shows both (the texts' insides, the second as far as the window reaches).
