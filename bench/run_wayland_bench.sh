@@ -7,9 +7,14 @@
 # toolbar's pipette, clicked through XTEST) to its overlay holding the screen's picture and
 # the readout. The latter is seen from outside the program: a second X client polls XWayland
 # until a viewable window covers the root and reads the picture's colours back from it at two
-# points. Per desktop: the median and 95th percentile of N runs of each, after one run of
-# each that is not counted (it starts the portal, its backends and the program's bus
-# connection), and their ratio.
+# points and checks that the readout is drawn over it (the swatch no longer shows what the
+# picture has there). Per desktop: the median and 95th percentile of N runs of each,
+# interleaved, after one run of each that is not counted (it starts the portal, its backends
+# and the program's bus connection), and their ratio.
+# On sway, where the program takes the screen itself (wlroots' screencopy), also: the command
+# from the menu (編集, the capture item, from the item's Return to the overlay), and a bare
+# copy of every output by e2e_wayland_probe (connection, buffers and pixels; the floor), each
+# as a ratio to the bare portal call of the same round.
 #
 #   bench/run_wayland_bench.sh [--runs N] [--build DIR]
 #
@@ -20,7 +25,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=bench/bench_build.sh
 source "$repo/bench/bench_build.sh"
-bench_setup 9 dapplewick e2e_pixel e2e_wayland_probe e2e_wayland_rootshim -- "$@"
+bench_setup 21 dapplewick e2e_pixel e2e_wayland_probe e2e_wayland_rootshim -- "$@"
 runs=$BENCH_RUNS build=$BENCH_BUILD
 
 set +eu
@@ -42,23 +47,53 @@ bare_call()
     MS=$(awk '/^answer_ms / { print $2 }' <<<"$out")
 }
 
-# Two points of the picture, away from the window (placed at the top right) and the pointer.
-PROBES=("5,5=$(e2e_coord_hex 5 5)" "1900,1000=$(e2e_coord_hex 1900 1000)")
+# bare_copy: every output copied by the probe, as the program copies them.
+bare_copy()
+{
+    local out
+    out=$(wl_probe screencopy) || e2e_fatal "a bare screen copy failed: $out"
+    MS=$(awk '/^copy_ms / { print $2 }' <<<"$out")
+}
 
-# capture: from the click on the pipette to the overlay showing the picture; then Escape
-# closes the overlay.
+# Two points of the picture, away from the window (placed at the top right) and the pointer,
+# and (readout) the swatch's middle, set by the first pick to a colour of the picture that
+# the overlay's swatch does not show there.
+PROBES=("5,5=$(e2e_coord_hex 5 5)" "1900,1000=$(e2e_coord_hex 1900 1000)")
+readout=
+
+# capture button|menu: from the click on the pipette (or the Return on the menu's item) to
+# the overlay showing the picture and the readout; then Escape closes the overlay. The probe
+# looks from before the action (xdotool itself takes about 0.1 s to return after a click) and
+# is told when it began once it has seen the overlay.
 capture()
 {
-    local t0 out ox oy bx by
+    local t0 out ox oy bx by before pid since=$WL_TMP/since looks=$WL_TMP/looks
     read -r ox oy < <(e2e_area_origin)
-    read -r bx by < <(e2e_point PIPETTE)
-    e2e_move $((ox + bx)) $((oy + by)) || e2e_fatal "the pointer did not reach the pipette"
+    if [[ $1 == button ]]; then
+        read -r bx by < <(e2e_point PIPETTE)
+        e2e_move $((ox + bx)) $((oy + by)) || e2e_fatal "the pointer did not reach the pipette"
+    else
+        e2e_activate || e2e_log "the main window did not get the keyboard focus"
+        before=$(e2e_app_windows | wc -l)
+        e2e_key alt+e
+        e2e_wait_for 5 e2e__more_windows "$before" || e2e_fatal "no menu popup after alt+e"
+    fi
+    rm -f -- "$since"
+    wl_probe wait-overlay "@$since" 10000 "${PROBES[@]}" ${readout:+"$readout"} >"$looks" &
+    pid=$!
+    e2e_wait_for 10 grep -qx ready "$looks" || e2e_fatal "the overlay's probe did not start: $(cat "$looks")"
     t0=$(date +%s%N)
-    timeout 10 xdotool click 1
-    out=$(wl_probe wait-overlay "$t0" 10000 "${PROBES[@]}") \
-        || e2e_fatal "the overlay never showed the screen's picture: $out"
+    if [[ $1 == button ]]; then
+        timeout 10 xdotool click 1
+    else
+        timeout 10 xdotool key Return
+    fi
+    echo "$t0" >"$since.new" && mv -- "$since.new" "$since"
+    wait "$pid"
+    out=$(cat "$looks")
+    grep -q '^shown_ms ' <<<"$out" || e2e_fatal "the overlay never showed the screen's picture: $out"
     [[ $(awk '/^looks / { print $2 }' <<<"$out") != 1 ]] \
-        || e2e_log "note: the overlay was there at the probe's first look; that run is an upper bound"
+        || e2e_fatal "an overlay was there before the command: $out"
     E2E_OVERLAY=$(awk '/^window / { print $2 }' <<<"$out")
     e2e_key Escape
     e2e_wait_for 5 e2e_overlay_gone || e2e_fatal "Escape did not close the overlay"
@@ -78,26 +113,46 @@ measure()
     esac
     wl_launch_app
     wl_place_app_top_right
+    # The first pick takes a colour of the picture, so that the frozen swatch shows it and the
+    # overlay's own (its default face, or the colour under the pointer) does not.
+    local sx sy ox oy
+    read -r sx sy < <(e2e_point SWATCH)
+    read -r ox oy < <(e2e_area_origin)
+    e2e_capture_command button
+    e2e_wait_for 10 e2e_find_overlay || e2e_fatal "no overlay for the first pick"
+    wl_click_overlay 5 5 1
+    e2e_wait_clipboard "$(e2e_coord_hex 5 5)" 5 >/dev/null || e2e_fatal "the first pick took nothing"
+    readout="$((ox + sx)),$((oy + sy))!=$(e2e_coord_hex 5 5)"
 
-    bare_call
-    local first_bare=$MS
-    capture
-    local first_capture=$MS bare=() shown=() i
+    # What each round measures, in this order: name, command.
+    local kinds=("bare portal call" "command to overlay") commands=(bare_call "capture button")
+    [[ $1 != sway ]] || kinds+=("menu to overlay" "bare screencopy") commands+=("capture menu" bare_copy)
+    local k i first=() all=()
+    for ((k = 0; k < ${#kinds[@]}; k++)); do
+        ${commands[k]}
+        first[k]=$MS
+    done
     for ((i = 0; i < runs; i++)); do
-        bare_call
-        bare+=("$MS")
-        capture
-        shown+=("$MS")
+        for ((k = 0; k < ${#kinds[@]}; k++)); do
+            ${commands[k]}
+            all[k]+="$MS "
+        done
     done
     e2e_close_app 10 || e2e_log "the program did not end on close"
-    awk -v d="$1" -v bm="$(bench_median "${bare[@]}")" -v bp="$(bench_p95 "${bare[@]}")" \
-        -v sm="$(bench_median "${shown[@]}")" -v sp="$(bench_p95 "${shown[@]}")" \
-        -v fb="$first_bare" -v fs="$first_capture" -v bl="${bare[*]}" -v sl="${shown[*]}" '
-        BEGIN {
-            printf "%-6s bare portal call    median %7.1f ms  p95 %7.1f ms   (runs: %s; uncounted first: %s)\n", d, bm, bp, bl, fb
-            printf "%-6s command to overlay  median %7.1f ms  p95 %7.1f ms   (runs: %s; uncounted first: %s)\n", d, sm, sp, sl, fs
-            printf "%-6s ratio               median %7.2f x   p95 %7.2f x\n", d, sm / bm, sp / bp
-        }' >"$results/$1"
+    local bm bp m p
+    # shellcheck disable=SC2086  # the runs, one word each
+    bm=$(bench_median ${all[0]}) bp=$(bench_p95 ${all[0]})
+    for ((k = 0; k < ${#kinds[@]}; k++)); do
+        # shellcheck disable=SC2086  # the runs, one word each
+        m=$(bench_median ${all[k]}) p=$(bench_p95 ${all[k]})
+        awk -v d="$1" -v n="${kinds[k]}" -v m="$m" -v p="$p" -v bm="$bm" -v bp="$bp" -v l="${all[k]}" -v f="${first[k]}" -v k="$k" '
+            BEGIN {
+                printf "%-6s %-19s median %7.1f ms  p95 %7.1f ms", d, n, m, p
+                if (k > 0)
+                    printf "   ratio median %5.2f x  p95 %5.2f x", m / bm, p / bp
+                printf "   (runs: %s; uncounted first: %s)\n", l, f
+            }'
+    done >"$results/$1"
 )
 
 results=$(mktemp -d "${TMPDIR:-/tmp}/dapplewick-wl-bench.XXXXXX")

@@ -121,10 +121,16 @@ void frmCapture::Form_Load()
     // One window over every monitor, at the picture's place on the virtual screen.
     const QScreen *screen = QGuiApplication::primaryScreen();
     m_ratio = screen ? screen->devicePixelRatio() : 1.0;
-    m_scale = m_frozen->scale();
-    const QRect device = m_frozen->deviceRect();
-    const QRect onScreen = DeviceGeometry::covering(device, m_scale);
+    m_regions = m_frozen->regions();
+    if (m_regions.isEmpty())
+        m_regions.append({QRect(0, 0, 1, 1), QRect(0, 0, 1, 1), 1.0});
+    QRect onScreen;
+    for (const FrozenScreen::Region &region : std::as_const(m_regions))
+        onScreen |= region.screen;
     m_screenOrigin = onScreen.topLeft();
+    for (FrozenScreen::Region &region : m_regions)
+        region.screen.translate(-m_screenOrigin);
+    m_oneToOne = m_regions.size() == 1 && m_regions.front().scale == 1.0;
     DeviceGeometry::cover(this, onScreen, m_ratio);
 
     // The monitors in the overlay's device pixels, for keeping the magnifier on one.
@@ -324,33 +330,90 @@ QPoint frmCapture::devicePosition(const QPoint &screenPosition) const
     return blockCorner(screenPosition);
 }
 
+namespace {
+
+// How far a point lies outside a rectangle, squared; 0 inside.
+qint64 distanceSquared(const QRect &rect, const QPoint &point)
+{
+    const qint64 dx = std::max({rect.left() - point.x(), 0, point.x() - rect.right()});
+    const qint64 dy = std::max({rect.top() - point.y(), 0, point.y() - rect.bottom()});
+    return dx * dx + dy * dy;
+}
+
+// The region whose rectangle (screen or device) holds a point; off every one, the nearest.
+template<typename Place>
+const FrozenScreen::Region &nearestRegion(const QList<FrozenScreen::Region> &regions,
+                                          const QPoint &point, Place place)
+{
+    const FrozenScreen::Region *nearest = &regions.front();
+    qint64 best = distanceSquared(place(*nearest), point);
+    for (const FrozenScreen::Region &region : regions) {
+        if (const qint64 distance = distanceSquared(place(region), point); distance < best) {
+            nearest = &region;
+            best = distance;
+        }
+    }
+    return *nearest;
+}
+
+// The first device pixel of a screen pixel's block, from the region's origin along one axis.
+// The small bias keeps a block's first pixel at a fractional scale (n * 1.5) its own.
+int blockStart(int screen, qreal scale)
+{
+    return int(std::floor(screen * scale + 1e-6));
+}
+
+// The last screen pixel whose block starts at or before a device pixel, along one axis.
+int blockOf(int device, qreal scale)
+{
+    int screen = int(std::floor(device / scale));
+    while (blockStart(screen + 1, scale) <= device)
+        ++screen;
+    while (blockStart(screen, scale) > device)
+        --screen;
+    return screen;
+}
+
+} // namespace
+
+const FrozenScreen::Region &frmCapture::regionOnScreen(const QPoint &screenPosition) const
+{
+    return nearestRegion(m_regions, screenPosition,
+                         [](const FrozenScreen::Region &region) { return region.screen; });
+}
+
+const FrozenScreen::Region &frmCapture::regionInPicture(const QPoint &devicePosition) const
+{
+    return nearestRegion(m_regions, devicePosition,
+                         [](const FrozenScreen::Region &region) { return region.device; });
+}
+
 QPoint frmCapture::blockCorner(const QPoint &screenPosition) const
 {
-    // The small bias keeps a block's first pixel at a fractional scale (n * 1.5) its own.
-    return QPoint(int(std::floor(screenPosition.x() * m_scale + 1e-6)),
-                  int(std::floor(screenPosition.y() * m_scale + 1e-6)));
+    // In the region of the output the pointer is on, at that output's scale.
+    const FrozenScreen::Region &region = regionOnScreen(screenPosition);
+    const QPoint from = screenPosition - region.screen.topLeft();
+    return region.device.topLeft()
+        + QPoint(blockStart(from.x(), region.scale), blockStart(from.y(), region.scale));
 }
 
 QPoint frmCapture::screenPixel(const QPoint &devicePosition) const
 {
-    if (m_scale == 1.0)
-        return devicePosition;
-    // The last screen pixel whose block starts at or before the device pixel.
-    const auto back = [this](int device) {
-        int screen = int(std::floor(device / m_scale));
-        while (int(std::floor((screen + 1) * m_scale + 1e-6)) <= device)
-            ++screen;
-        while (screen > 0 && int(std::floor(screen * m_scale + 1e-6)) > device)
-            --screen;
-        return screen;
-    };
-    return QPoint(back(devicePosition.x()), back(devicePosition.y()));
+    const FrozenScreen::Region &region = regionInPicture(devicePosition);
+    const QPoint from = devicePosition - region.device.topLeft();
+    if (region.scale == 1.0)
+        return region.screen.topLeft() + from;
+    return region.screen.topLeft()
+        + QPoint(blockOf(from.x(), region.scale), blockOf(from.y(), region.scale));
 }
 
 QImage frmCapture::shownPixels(const QRect &screenArea) const
 {
-    if (m_scale == 1.0)
-        return m_frozen->pixels(screenArea);
+    if (m_oneToOne) {
+        const FrozenScreen::Region &region = m_regions.front();
+        return m_frozen->pixels(
+            screenArea.translated(region.device.topLeft() - region.screen.topLeft()));
+    }
     QImage shown(screenArea.size(), QImage::Format_ARGB32);
     for (int y = 0; y < screenArea.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(shown.scanLine(y));
@@ -369,7 +432,10 @@ QRect frmCapture::monitorAt(const QPoint &screenPosition) const
         if (monitor.contains(screenPosition))
             return monitor;
     }
-    return DeviceGeometry::covering(QRect(QPoint(0, 0), m_frozen->deviceRect().size()), m_scale);
+    QRect all;
+    for (const FrozenScreen::Region &region : m_regions)
+        all |= region.screen;
+    return all;
 }
 
 void frmCapture::ShowPointColor(const QPoint &devicePosition)
@@ -513,21 +579,46 @@ void frmCapture::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
-    const QRect area(QPoint(0, 0), m_frozen->deviceRect().size());
     const QPoint from = pointerNow();
-    const QPoint to = from + move;
-    const QPoint bounded(std::clamp(to.x(), area.left(), area.right()),
-                         std::clamp(to.y(), area.top(), area.bottom()));
-    if (m_scale == 1.0) {
-        DevicePointer::moveTo(bounded + m_frozen->deviceRect().topLeft());
-    } else if (const QPoint block = screenPixel(bounded); block != screenPixel(from)) {
+    const QPoint to = stepped(from, move);
+    const QPoint block = screenPixel(to);
+    if (m_oneToOne) {
+        DevicePointer::moveTo(block + m_screenOrigin);
+    } else if (block != screenPixel(from)) {
         // The pointer follows to the block; within one it cannot move, the readout does.
         DevicePointer::moveTo(block + m_screenOrigin);
         m_warps.append(block);
         if (m_warps.size() > MaxPendingWarps)
             m_warps.removeFirst();
     }
-    ShowPointColor(bounded);
+    ShowPointColor(to);
+}
+
+QPoint frmCapture::stepped(const QPoint &from, const QPoint &move) const
+{
+    // Within the output's own device pixels the step is the keys' own.
+    const FrozenScreen::Region &region = regionInPicture(from);
+    const QPoint to = from + move;
+    if (region.device.contains(to))
+        return to;
+    // Past its edge: on into the output beyond, at the device pixel of its block that lies
+    // nearest the one left behind (the last column going left, the last row going up).
+    const QPoint inRegion = to - region.device.topLeft();
+    const QPoint beyond = region.screen.topLeft()
+        + QPoint(int(std::floor(inRegion.x() / region.scale)),
+                 int(std::floor(inRegion.y() / region.scale)));
+    const FrozenScreen::Region &next = regionOnScreen(beyond);
+    if (&next != &region && next.screen.contains(beyond)) {
+        const QPoint at = beyond - next.screen.topLeft();
+        const auto pick = [&next](int screen, int direction) {
+            return direction < 0 ? blockStart(screen + 1, next.scale) - 1
+                                 : blockStart(screen, next.scale);
+        };
+        return next.device.topLeft() + QPoint(pick(at.x(), move.x()), pick(at.y(), move.y()));
+    }
+    // Nothing beyond: the step ends at the output's edge.
+    return QPoint(std::clamp(to.x(), region.device.left(), region.device.right()),
+                  std::clamp(to.y(), region.device.top(), region.device.bottom()));
 }
 
 void frmCapture::focusInEvent(QFocusEvent *event)

@@ -2,6 +2,7 @@
 
 #include "capture/magnifier.h"
 #include "colour/colorvalue.h"
+#include "platform/frozenscreen.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -14,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-class FrozenScreen;
 class OverlaySurface;
 class QEventLoop;
 
@@ -37,7 +37,8 @@ struct ReadoutPlaces
 // picks; it draws everything itself, in device pixels, with no window of its own for any part.
 // Places of what it draws are in the overlay's device pixels, positions in the picture (the
 // readout's, a pick's) in the picture's; they differ where the picture is finer than the
-// screen (FrozenScreen::scale()), and then the keys reach every device pixel of each block.
+// screen, output by output (FrozenScreen::regions()), and then the keys reach every device
+// pixel of each block and step from one output's pixels on into the next one's.
 class frmCapture : public QWidget
 {
     Q_OBJECT
@@ -105,10 +106,17 @@ private:
     // The picture's device pixel a pointer at a screen position stands for: the one the
     // keyboard chose in that screen pixel's block, else the block's top-left one.
     QPoint devicePosition(const QPoint &screenPosition) const;
-    // The top-left device pixel of a screen pixel's block.
+    // The top-left device pixel of a screen pixel's block, at the scale of its output.
     QPoint blockCorner(const QPoint &screenPosition) const;
     // The screen pixel whose block holds a device pixel of the picture.
     QPoint screenPixel(const QPoint &devicePosition) const;
+    // The output's region that holds a screen pixel, or a device pixel of the picture; off
+    // every output, the nearest.
+    const FrozenScreen::Region &regionOnScreen(const QPoint &screenPosition) const;
+    const FrozenScreen::Region &regionInPicture(const QPoint &devicePosition) const;
+    // Where an arrow key's step takes the readout from a device pixel: across an output's
+    // edge into the output beyond, at an edge with nothing beyond no further.
+    QPoint stepped(const QPoint &from, const QPoint &move) const;
     // The screen's pixels under a rectangle of them: at a scale above 1 one device pixel of
     // each block, as the overlay shows it.
     QImage shownPixels(const QRect &screenArea) const;
@@ -140,9 +148,10 @@ private:
     // True while the windowing system draws the picture and the parts go through m_surface.
     bool m_direct = false;
     qreal m_ratio = 1.0;
-    // The picture's device pixels per pixel of the overlay's screen (FrozenScreen::scale()),
-    // and where the picture's origin lies on that screen.
-    qreal m_scale = 1.0;
+    // Where the picture's device pixels stand, output by output, on the overlay's screen
+    // (from its top-left corner, m_screenOrigin); one to one when a single region at scale 1.
+    QList<FrozenScreen::Region> m_regions;
+    bool m_oneToOne = true;
     QPoint m_screenOrigin;
     Part m_picCapture;
     Part m_labRGB;

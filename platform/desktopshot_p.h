@@ -3,6 +3,7 @@
 #include "platform/frozenscreen.h"
 
 #include <QImage>
+#include <QList>
 
 // A picture of the whole desktop asked of the desktop itself (a Wayland compositor holds the
 // only copy of what the screen shows), or why there is none.
@@ -13,4 +14,7 @@ struct DesktopShot
 
     QImage picture;
     Failure failure = Failure::None;
+    // Or, where the desktop gives each output apart (each at its own scale), those in place
+    // of the one picture.
+    QList<FrozenScreen::Output> outputs = {};
 };

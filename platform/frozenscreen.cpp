@@ -3,6 +3,7 @@
 #include "platform/imagescreen_p.h"
 #include "platform/kwinscreenshot_p.h"
 #include "platform/portalscreenshot_p.h"
+#include "platform/screencopy_p.h"
 #include "platform/screenpixmap_p.h"
 #include "platform/screensnapshot_p.h"
 #include "platform/x11_p.h"
@@ -23,6 +24,8 @@ namespace {
 
 // How long the portal may take to accept the call (it is started on demand by the bus).
 constexpr int PortalCallTimeoutMs = 10000;
+// How long the compositor may take to copy its outputs (it does so with its next frame).
+constexpr int ScreencopyTimeoutMs = 2000;
 
 // The root window copied into a pixmap on the X server: no pixel crosses the socket, the
 // server draws the overlay's background itself, and single pixels are read back on demand.
@@ -114,12 +117,21 @@ bool coversRoot(const QSize &picture, const QSize &root)
         && qint64(picture.height()) * root.width() > qint64(root.height() - 1) * picture.width();
 }
 
-// The picture a Wayland desktop gives: its screenshot portal's, or, where that fails (KDE
-// Plasma's portal cannot save into a missing Pictures folder), KWin's own. Why neither gave
-// one is the portal's account, unless only KWin was there to ask.
+// The picture a Wayland desktop gives: a wlroots compositor's own copy of each output where it
+// offers one; else its screenshot portal's, or, where that fails (KDE Plasma's portal cannot
+// save into a missing Pictures folder), KWin's own. Why none gave one is the portal's
+// account, unless only KWin was there to ask.
 DesktopShot desktopShot()
 {
     using Failure = DesktopShot::Failure;
+    // A compositor that does not offer the copy never will in this run: asked once.
+    static bool copyOffered = true;
+    if (copyOffered) {
+        DesktopShot own = Screencopy::captureOutputs(ScreencopyTimeoutMs);
+        if (!own.outputs.isEmpty())
+            return own;
+        copyOffered = own.failure != Failure::Unsupported;
+    }
     DesktopShot shot = Portal::screenshot(PortalCallTimeoutMs);
     if (shot.picture.isNull() && shot.failure != Failure::Cancelled && KWin::offersScreenshots()) {
         DesktopShot own = KWin::captureWorkspace(PortalCallTimeoutMs);

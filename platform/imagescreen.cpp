@@ -1,5 +1,6 @@
 #include "platform/imagescreen_p.h"
 
+#include "platform/devicegeometry.h"
 #include "platform/portalscreenshot_p.h"
 
 #include <QEvent>
@@ -11,6 +12,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 qreal ImageScreen::primaryRatio()
@@ -45,7 +48,8 @@ QImage ImageScreen::emptyArea(const QSize &size)
 namespace {
 
 // A picture held in this process and painted by it: one given by the caller, one from the
-// screenshot portal, or one from Qt's grab.
+// screenshot portal, one from Qt's grab, or one per output from the compositor, each piece at
+// its output's own scale.
 class PictureScreen final : public FrozenScreen, public QObject
 {
 public:
@@ -55,48 +59,66 @@ public:
         : m_source(std::move(source))
     {
     }
-    explicit PictureScreen(QImage picture)
-        : m_image(asRgb32(std::move(picture)))
-    {
-    }
+    explicit PictureScreen(QImage picture) { setPicture(std::move(picture)); }
+    explicit PictureScreen(QList<Output> outputs) { setOutputs(std::move(outputs)); }
     ~PictureScreen() override { release(); }
 
     bool take() override
     {
         if (m_source) {
             DesktopShot shot = m_source();
-            m_image = asRgb32(std::move(shot.picture));
-            m_failure = m_image.isNull() && shot.failure == Failure::None ? Failure::Unreadable
-                                                                          : shot.failure;
+            if (!shot.outputs.isEmpty())
+                setOutputs(std::move(shot.outputs));
+            else
+                setPicture(std::move(shot.picture));
+            m_failure = m_pieces.isEmpty() && shot.failure == Failure::None ? Failure::Unreadable
+                                                                            : shot.failure;
         }
-        return !m_image.isNull();
+        return !m_pieces.isEmpty();
     }
 
-    // The picture's offset is where its top-left pixel lies on the virtual screen.
-    QRect deviceRect() const override { return QRect(m_image.offset(), m_image.size()); }
-
-    qreal scale() const override
+    // The pieces' device pixels count from the picture's corner; this says where that corner
+    // lies on the virtual screen (left of or above the primary monitor on Windows).
+    QRect deviceRect() const override
     {
-        const qreal quotient = m_image.devicePixelRatio() / ImageScreen::primaryRatio();
-        return m_image.isNull() || quotient <= 1.0 ? 1.0 : quotient;
+        QRect all;
+        for (const Piece &piece : m_pieces)
+            all |= piece.region.device;
+        return all.translated(m_corner);
+    }
+
+    QList<Region> regions() const override
+    {
+        QList<Region> all;
+        for (const Piece &piece : m_pieces)
+            all.append(piece.region);
+        return all;
     }
 
     std::optional<QRgb> pixel(const QPoint &devicePosition) const override
     {
-        if (!m_image.valid(devicePosition))
-            return std::nullopt;
-        return m_image.pixel(devicePosition) | 0xFF000000u;
+        for (const Piece &piece : m_pieces) {
+            if (piece.region.device.contains(devicePosition)) {
+                const QPoint at = devicePosition - piece.region.device.topLeft();
+                return piece.image.pixel(at) | 0xFF000000u;
+            }
+        }
+        return std::nullopt;
     }
 
     QImage pixels(const QRect &deviceArea) const override
     {
         QImage area = ImageScreen::emptyArea(deviceArea.size());
-        const QRect inside = deviceArea & m_image.rect();
-        for (int y = inside.top(); y <= inside.bottom(); ++y) {
-            const auto *from = reinterpret_cast<const QRgb *>(m_image.constScanLine(y));
-            auto *to = reinterpret_cast<QRgb *>(area.scanLine(y - deviceArea.top()));
-            for (int x = inside.left(); x <= inside.right(); ++x)
-                to[x - deviceArea.left()] = from[x] | 0xFF000000u;
+        for (const Piece &piece : m_pieces) {
+            const QRect device = piece.region.device;
+            const QRect inside = deviceArea & device;
+            for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                const auto *from
+                    = reinterpret_cast<const QRgb *>(piece.image.constScanLine(y - device.top()));
+                auto *to = reinterpret_cast<QRgb *>(area.scanLine(y - deviceArea.top()));
+                for (int x = inside.left(); x <= inside.right(); ++x)
+                    to[x - deviceArea.left()] = from[x - device.left()] | 0xFF000000u;
+            }
         }
         return area;
     }
@@ -108,13 +130,14 @@ public:
         overlay->setAttribute(Qt::WA_NoSystemBackground);
         overlay->installEventFilter(this);
         m_overlay = overlay;
-        // Finer than the screen: one pixel of each block shown, the one a click there takes.
-        m_shown = m_image;
-        if (const qreal factor = scale(); factor != 1.0) {
-            const QSize screenSize(qRound(m_image.width() / factor),
-                                   qRound(m_image.height() / factor));
-            m_shown = Portal::fitToRoot(m_image, screenSize);
-            m_shown.setDevicePixelRatio(ImageScreen::primaryRatio());
+        // A piece finer than the screen: one pixel of each block shown, the one a click there
+        // takes. A piece at the screen's own resolution is shown as it is, without a copy.
+        const qreal ratio = ImageScreen::primaryRatio();
+        for (Piece &piece : m_pieces) {
+            piece.shown = piece.image;
+            if (piece.region.scale != 1.0)
+                piece.shown = Portal::fitToRoot(piece.image, piece.region.screen.size());
+            piece.shown.setDevicePixelRatio(ratio);
         }
         overlay->show();
         return false;
@@ -125,8 +148,8 @@ public:
         if (m_overlay)
             m_overlay->removeEventFilter(this);
         m_overlay = nullptr;
-        m_image = QImage();
-        m_shown = QImage();
+        // The outputs' shared buffers go with their pictures.
+        m_pieces.clear();
     }
 
 protected:
@@ -134,25 +157,88 @@ protected:
     {
         if (watched != m_overlay || event->type() != QEvent::Paint)
             return false;
-        // The picture carries the screen's device pixel ratio, so drawn at the origin it
-        // covers the screen pixel for pixel. Only the region asked for is painted; the
-        // overlay's own paintEvent() draws over it next.
+        // Each piece carries the screen's device pixel ratio, so drawn at its place it covers
+        // its screen pixels one for one. Only the region asked for is painted; the overlay's
+        // own paintEvent() draws over it next.
         QPainter painter(m_overlay);
-        const QRegion region = static_cast<QPaintEvent *>(event)->region();
+        QRegion region = static_cast<QPaintEvent *>(event)->region();
         painter.setClipRegion(region);
-        painter.drawImage(QPointF(0, 0), m_shown);
-        const QRect pictureRect(QPoint(0, 0), m_shown.deviceIndependentSize().toSize());
-        for (const QRect &rect : region.subtracted(pictureRect))
+        const qreal ratio = ImageScreen::primaryRatio();
+        const QPoint origin = screenRect().topLeft();
+        for (const Piece &piece : m_pieces) {
+            const QPointF at = QPointF(piece.region.screen.topLeft() - origin) / ratio;
+            painter.drawImage(at, piece.shown);
+            region -= QRectF(at, piece.shown.deviceIndependentSize()).toAlignedRect();
+        }
+        for (const QRect &rect : region)
             painter.fillRect(rect, Qt::white);
         return false;
     }
 
 private:
+    struct Piece
+    {
+        QImage image;
+        Region region;
+        // What is painted: the image, or at a scale above 1 one pixel of it per screen pixel.
+        QImage shown;
+    };
+
+    // The screen the overlay covers: every piece's screen rectangle.
+    QRect screenRect() const
+    {
+        QRect all;
+        for (const Piece &piece : m_pieces)
+            all |= piece.region.screen;
+        return all;
+    }
+
+    // One picture of the whole screen from its origin: finer than the screen by the quotient
+    // of its device pixel ratio and the screen's.
+    void setPicture(QImage picture)
+    {
+        m_pieces.clear();
+        m_corner = picture.offset();
+        picture = asRgb32(std::move(picture));
+        if (picture.isNull())
+            return;
+        const qreal quotient = picture.devicePixelRatio() / ImageScreen::primaryRatio();
+        const qreal scale = quotient <= 1.0 ? 1.0 : quotient;
+        const QRect device(QPoint(0, 0), picture.size());
+        // The screen it covers starts at its corner, so the overlay and the pointer count from
+        // there too.
+        const QRect screen = DeviceGeometry::covering(device.translated(m_corner), scale);
+        m_pieces.append({std::move(picture), {screen, device, scale}, QImage()});
+    }
+
+    // Each output's picture at its own scale. Their device pixels are laid out apart from one
+    // another: each output's from its screen origin times the next whole number at or above
+    // the largest scale, so that no two overlap, and outputs at one whole scale lie side by
+    // side as on the screen (at scale 1 the device pixels are the screen's).
+    void setOutputs(QList<Output> outputs)
+    {
+        m_pieces.clear();
+        m_corner = QPoint();
+        qreal largest = 1.0;
+        for (const Output &output : outputs) {
+            if (!output.picture.isNull() && !output.screen.isEmpty())
+                largest = std::max(largest, qreal(output.picture.width()) / output.screen.width());
+        }
+        const int spacing = int(std::ceil(largest - 1e-9));
+        for (Output &output : outputs) {
+            QImage picture = asRgb32(std::move(output.picture));
+            if (picture.isNull() || output.screen.isEmpty())
+                continue;
+            const QRect device(output.screen.topLeft() * spacing, picture.size());
+            const qreal scale = qreal(picture.width()) / output.screen.width();
+            m_pieces.append({std::move(picture), {output.screen, device, scale}, QImage()});
+        }
+    }
+
     Source m_source;
-    QImage m_image;
-    // What is painted: the picture, or at a scale above 1 one pixel of it per screen pixel.
-    QImage m_shown;
+    QList<Piece> m_pieces;
     QPointer<QWidget> m_overlay;
+    QPoint m_corner;
 };
 
 } // namespace
@@ -177,4 +263,18 @@ std::unique_ptr<FrozenScreen> ImageScreen::fromSource(std::function<DesktopShot(
 std::unique_ptr<FrozenScreen> FrozenScreen::fromImage(QImage picture)
 {
     return std::make_unique<PictureScreen>(std::move(picture));
+}
+
+std::unique_ptr<FrozenScreen> FrozenScreen::fromOutputs(QList<Output> outputs)
+{
+    return std::make_unique<PictureScreen>(std::move(outputs));
+}
+
+QList<FrozenScreen::Region> FrozenScreen::regions() const
+{
+    // The picture's device pixels are the screen's own.
+    const QRect device = deviceRect();
+    if (device.isEmpty())
+        return {};
+    return {{device, device, 1.0}};
 }

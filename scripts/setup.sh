@@ -7,6 +7,9 @@ dapplewick_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev lib
     libdeflate-dev fonts-ipafont)
 # Qt's own texts (dialog buttons, the colour dialog) in the user's language.
 dapplewick_packages+=(qt6-translations-l10n)
+# The pick on wlroots desktops asks the compositor itself: libwayland-client and
+# wayland-scanner, and xdg-output's description.
+dapplewick_packages+=(libwayland-dev wayland-protocols)
 dapplewick_test_packages=(xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils clang
     desktop-file-utils appstream dpkg-dev file)
 # The checks of the source: formatting and shell scripts.

@@ -16,7 +16,7 @@
 #
 #   source "$(dirname "$0")/wayland_lib.sh"
 #   wl_init "$@"              # program, e2e_pixel, e2e_wayland_probe, e2e_wayland_rootshim
-#   wl_start_desktop kwin 2   # sway [SCALE] | kwin [OUTPUTS] | gnome [OUTPUTS]; the bus too
+#   wl_start_desktop kwin 2   # sway [SCALE [SCALE2]] | kwin [OUTPUTS] | gnome [OUTPUTS]; the bus too
 #   wl_launch_app             # a fresh copy started there; E2E_PID, E2E_WID
 #   wl_expect_pick button 5 5 # the capture command, a click at (5,5), its colour checked
 #   e2e_done
@@ -60,6 +60,8 @@ WL_DESKTOP=
 WL_CURRENT_DESKTOP=
 WL_BACKENDS=()
 WL_OUTPUTS=1
+# sway: each output's scale; the outputs stand side by side from the left in this order.
+WL_SWAY_SCALES=(1)
 WL_COMPOSITOR_PID=
 WL_PICTURE_PID=
 WL_PIPEWIRE_PID=
@@ -188,17 +190,20 @@ wl__read_root()
     [[ -n $WL_ROOT_W && -n $WL_ROOT_H ]]
 }
 
-# wl_start_desktop sway [SCALE] | kwin [OUTPUTS [SCALE]] | gnome [OUTPUTS]: the compositor with
+# wl_start_desktop sway [SCALE [SCALE2]] | kwin [OUTPUTS [SCALE]] | gnome [OUTPUTS]: the compositor with
 # XWayland, the coordinate picture on every output, and (KWin, GNOME) the session bus with the
-# portal. Exports WAYLAND_DISPLAY and DISPLAY (and XAUTHORITY where the desktop has one) as the
-# desktop hands them to its programs. Exits 77 (skip) only when the compositor cannot run here.
+# portal. sway with SCALE2 has a second output at that scale to the right of the first. Exports
+# WAYLAND_DISPLAY and DISPLAY (and XAUTHORITY where the desktop has one) as the desktop hands
+# them to its programs. Exits 77 (skip) only when the compositor cannot run here.
 wl_start_desktop()
 {
     WL_DESKTOP=$1
     case $1 in
     sway)
-        WL_CURRENT_DESKTOP=sway WL_BACKENDS=(wlr gtk)
-        wl__start_sway "${2:-1}"
+        WL_CURRENT_DESKTOP=sway WL_BACKENDS=(wlr gtk) WL_SWAY_SCALES=("${2:-1}")
+        [[ -z ${3:-} ]] || WL_SWAY_SCALES+=("$3")
+        WL_OUTPUTS=${#WL_SWAY_SCALES[@]}
+        wl__start_sway
         ;;
     kwin)
         WL_CURRENT_DESKTOP=KDE WL_BACKENDS=(kde) WL_OUTPUTS=${2:-1} WL_SCALE=${3:-1}
@@ -243,14 +248,17 @@ wl__start_sway()
     for tool in swaybg swaymsg grim pipewire /usr/libexec/xdg-desktop-portal-wlr /usr/libexec/xdg-desktop-portal-gtk; do
         command -v "$tool" >/dev/null || e2e_fatal "$tool is not installed"
     done
-    local scale=$1 ready=$WL_TMP/sway-ready
+    local ready=$WL_TMP/sway-ready i x=0 outputs=''
     # sway's own programs get the sockets it made; the first one writes them down for us.
     cat >"$WL_TMP/sway-ready.sh" <<EOF
 printf '%s\n%s\n%s\n' "\$WAYLAND_DISPLAY" "\$DISPLAY" "\$SWAYSOCK" >"$ready.new" && mv "$ready.new" "$ready"
 EOF
+    for ((i = 0; i < WL_OUTPUTS; i++)); do
+        outputs+="output HEADLESS-$((i + 1)) mode ${WL_OUTPUT_W}x$WL_OUTPUT_H position $x 0 scale ${WL_SWAY_SCALES[i]}"$'\n'
+        x=$((x + WL_OUTPUT_W / WL_SWAY_SCALES[i]))
+    done
     cat >"$WL_TMP/sway.conf" <<EOF
-output HEADLESS-1 mode ${WL_OUTPUT_W}x$WL_OUTPUT_H position 0 0 scale $scale
-xwayland force
+${outputs}xwayland force
 default_border none
 default_floating_border none
 focus_follows_mouse no
@@ -261,7 +269,7 @@ EOF
     local attempt lines
     for attempt in 1 2; do
         rm -f "$ready"
-        env DAPPLEWICK_E2E_DESKTOP="$WL_TMP" LD_PRELOAD="$WL_SHIM" WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=1 \
+        env DAPPLEWICK_E2E_DESKTOP="$WL_TMP" LD_PRELOAD="$WL_SHIM" WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS="$WL_OUTPUTS" \
             WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway --config "$WL_TMP/sway.conf" >"$WL_TMP/compositor.log" 2>&1 &
         WL_COMPOSITOR_PID=$!
         local deadline=$((SECONDS + 10))
@@ -283,7 +291,7 @@ EOF
         WL_COMPOSITOR_PID=
     done
     wl__read_root || e2e_fatal "cannot read XWayland's root"
-    e2e_log "sway on $WAYLAND_DISPLAY (scale $scale), XWayland on $DISPLAY (${WL_ROOT_W}x$WL_ROOT_H)"
+    e2e_log "sway on $WAYLAND_DISPLAY (scale ${WL_SWAY_SCALES[*]}), XWayland on $DISPLAY (${WL_ROOT_W}x$WL_ROOT_H)"
 
     wl_show_picture coord
     env DAPPLEWICK_E2E_DESKTOP="$WL_TMP" pipewire >"$WL_TMP/pipewire.log" 2>&1 &
@@ -296,12 +304,39 @@ EOF
 wl_set_scale()
 {
     timeout 10 swaymsg output HEADLESS-1 scale "$1" >/dev/null || e2e_fatal "sway did not take scale $1"
+    WL_SWAY_SCALES=("$1")
     e2e_wait_for 10 wl__root_is $((WL_OUTPUT_W / $1)) $((WL_OUTPUT_H / $1)) || e2e_fatal "XWayland's root did not follow scale $1"
     wl__read_root
     e2e_log "scale $1: XWayland's root ${WL_ROOT_W}x$WL_ROOT_H"
 }
 
 wl__root_is() { wl__read_root && [[ $WL_ROOT_W == "$1" && $WL_ROOT_H == "$2" ]]; }
+
+# wl_sway_output X: the sway output under root column X (they stand side by side from the
+# left): "INDEX SCALE LEFT", LEFT its first root column. False right of the last one.
+wl_sway_output()
+{
+    local i left=0
+    for ((i = 0; i < WL_OUTPUTS; i++)); do
+        if (($1 >= left && $1 < left + WL_OUTPUT_W / WL_SWAY_SCALES[i])); then
+            echo "$i ${WL_SWAY_SCALES[i]} $left"
+            return 0
+        fi
+        left=$((left + WL_OUTPUT_W / WL_SWAY_SCALES[i]))
+    done
+    return 1
+}
+
+# wl_device_hex X Y [DX DY]: "#RRGGBB" of the coordinate picture at a device pixel of sway's
+# outputs: the top-left one of root point (X,Y)'s block on the output there, DX and DY device
+# pixels on from it. Each output shows its own part of the picture, the INDEXth from
+# INDEX * WL_OUTPUT_W, at its device resolution.
+wl_device_hex()
+{
+    local index scale left
+    read -r index scale left < <(wl_sway_output "$1") || return 1
+    e2e_coord_hex $((index * WL_OUTPUT_W + scale * ($1 - left) + ${3:-0})) $((scale * $2 + ${4:-0}))
+}
 
 # wl_screen_hex X Y: "#RRGGBB" that sway's output shows at a point (logical pixels, the X
 # root's coordinates), read by grim through the compositor as a user would see it. At a scale
@@ -481,18 +516,22 @@ wl_show_picture()
     # Two pictures would stack in no promised order: the old one goes as the new one is there.
     [[ -z $old ]] || e2e_stop_pid "$old"
     [[ $WL_DESKTOP == sway ]] || return 0
-    # The picture's first and last pixels at the output's corners: all of it is there, unmoved.
-    # (grim reads the last device pixel of a logical one.)
-    local scale=$((WL_OUTPUT_W / WL_ROOT_W)) first last
-    if [[ $1 == coord ]]; then
-        first=$(e2e_coord_hex $((scale - 1)) $((scale - 1)))
-        last=$(e2e_coord_hex $((WL_OUTPUT_W - 1)) $((WL_OUTPUT_H - 1)))
-    else
-        first=${1^^} last=${1^^}
-    fi
-    e2e_wait_for 10 wl__screen_is $((WL_ROOT_W - 1)) $((WL_ROOT_H - 1)) "$last" \
-        || e2e_fatal "the background did not show $1: the far corner is $(wl_screen_hex $((WL_ROOT_W - 1)) $((WL_ROOT_H - 1))), not $last"
-    wl__screen_is 0 0 "$first" || e2e_fatal "the background $1 is not in place: (0,0) shows $(wl_screen_hex 0 0), not $first"
+    # Each output's part of the picture, its first and last pixels at the output's corners: all
+    # of it is there, unmoved. (grim reads the last device pixel of a logical one.)
+    local scale left=0 right bottom first last
+    for scale in "${WL_SWAY_SCALES[@]}"; do
+        right=$((left + WL_OUTPUT_W / scale - 1)) bottom=$((WL_OUTPUT_H / scale - 1))
+        if [[ $1 == coord ]]; then
+            first=$(wl_device_hex "$left" 0 $((scale - 1)) $((scale - 1)))
+            last=$(wl_device_hex "$right" "$bottom" $((scale - 1)) $((scale - 1)))
+        else
+            first=${1^^} last=${1^^}
+        fi
+        e2e_wait_for 10 wl__screen_is "$right" "$bottom" "$last" \
+            || e2e_fatal "the background did not show $1: ($right,$bottom) is $(wl_screen_hex "$right" "$bottom"), not $last"
+        wl__screen_is "$left" 0 "$first" || e2e_fatal "the background $1 is not in place: ($left,0) shows $(wl_screen_hex "$left" 0), not $first"
+        left=$((right + 1))
+    done
 }
 
 wl__output_name()
@@ -582,15 +621,20 @@ wl_pictures_left() { find "$WL_PICTURES" -mindepth 1 | sort | tr '\n' ' '; }
 
 # --- the program ----------------------------------------------------------------------------
 
-# wl_launch_app: a copy of the program in a fresh folder (so each start is a first start),
-# started there as a user would from this desktop: a Wayland session with XWayland, this bus,
-# no platform chosen for Qt. Waits for its window on XWayland; sets E2E_PID and E2E_WID.
+# wl_launch_app [x-only]: a copy of the program in a fresh folder (so each start is a first
+# start), started there as a user would from this desktop: a Wayland session with XWayland,
+# this bus, no platform chosen for Qt. Waits for its window on XWayland; sets E2E_PID and
+# E2E_WID. With x-only no Wayland display is named to it (as to a program started from an X
+# client's terminal): the compositor's own screen copy is then out of its reach, and the
+# picture has to come from the portal.
 wl_launch_app()
 {
     WL_APP_RUNS=$((WL_APP_RUNS + 1))
     e2e_copy_app "$WL_TMP/app-$WL_APP_RUNS" "$WL_EXE"
     E2E_APPLOG=$WL_TMP/app-$WL_APP_RUNS.log
-    e2e_run_app wl__managed XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP="$WL_CURRENT_DESKTOP"
+    local wayland=()
+    [[ ${1:-} != x-only ]] || wayland=(WAYLAND_DISPLAY=)
+    e2e_run_app wl__managed XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP="$WL_CURRENT_DESKTOP" "${wayland[@]}"
 }
 
 # Managed: the window manager has taken it (WM_STATE) and placed it.

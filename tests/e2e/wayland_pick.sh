@@ -1,20 +1,27 @@
 #!/bin/bash
 # shellcheck source-path=SCRIPTDIR disable=SC2119,SC2317  # optional arguments; indirect calls
 # The screen pick on a Wayland desktop (headless sway with XWayland), where the X root holds
-# nothing of other windows and the picture has to come from the Screenshot portal. The output
+# nothing of other windows and the picture has to come from the compositor: its own copy of
+# each output (wlroots' screencopy) or, out of reach of that, the Screenshot portal. The output
 # shows a coordinate picture, so a picked colour tells exactly which pixel was taken.
-#   - With the portal: the capture command (toolbar or menu) covers the whole screen with the
-#     screen's picture; a left click takes the pixel under the pointer into the window and the
-#     clipboard, exactly, up to the last one; a right click or Escape takes nothing; what
+#   - With the compositor's own copy, on a bus with no portal at all (so nothing else can have
+#     given the picture): the capture command (toolbar or menu) covers the whole screen with
+#     the screen's picture; a left click takes the pixel under the pointer into the window and
+#     the clipboard, exactly, up to the last one; a right click or Escape takes nothing; what
 #     changes on the screen after the command is not picked, and the next capture sees it; the
-#     portal's file is gone once the picture is read; the readout over the status bar is,
-#     pixel for pixel, the status text that follows.
+#     readout over the status bar is, pixel for pixel, the status text that follows; the
+#     outputs' shared buffers are mapped while the overlay is open and gone once it closes.
+#   - Through the portal (the program given no Wayland display, so it cannot ask the
+#     compositor itself): the same picks exact, and the portal's file gone once read.
 #   - At output scale 2 (XWayland's root is half the picture's size, each root pixel a block of
 #     2 x 2 device pixels) a click takes exactly the top-left device pixel of the point's
 #     block, and the keys reach the other three (and step across blocks): the arrow keys move
-#     one device pixel, Return takes it, and so does a click on the block the keys moved in.
+#     one device pixel, Return takes it, and so does a click on the block the keys moved in;
+#     through the compositor's own copy with the portal there and never asked, and through
+#     the portal.
 #   - With no Screenshot portal on the bus (the portal without a backend that has one, or no
-#     portal at all) the command says so in a box, covers nothing, and the program goes on.
+#     portal at all) and no way to the compositor's copy, the command says so in a box,
+#     covers nothing, and the program goes on.
 #   - With a portal that takes the request and never answers, the program waits without
 #     freezing: it takes no second command meanwhile, Escape cancels the request (the portal
 #     is told) with no box, and the close box ends the program as always, settings saved.
@@ -35,7 +42,19 @@ expect_unchanged()
     e2e_expect_eq "$1" "$(e2e_clipboard)" "$3: clipboard"
 }
 
-# --- with the portal ------------------------------------------------------------------------
+# watch_portal: every call of the Screenshot portal on the bus from now on, written down
+# (portal_calls counts them).
+watch_portal()
+{
+    : >"$WL_TMP/portal-calls.log"
+    env DAPPLEWICK_E2E_DESKTOP="$WL_TMP/bus" dbus-monitor --address "$DBUS_SESSION_BUS_ADDRESS" \
+        "type='method_call',interface='org.freedesktop.portal.Screenshot'" >"$WL_TMP/portal-calls.log" 2>&1 &
+    WATCH_PID=$!
+    e2e_wait_for 5 grep -q NameAcquired "$WL_TMP/portal-calls.log" || e2e_fatal "cannot watch the bus: $(cat "$WL_TMP/portal-calls.log")"
+}
+portal_calls() { grep -c 'member=Screenshot' "$WL_TMP/portal-calls.log"; }
+
+# --- the compositor's own copy --------------------------------------------------------------
 
 wl_start_bus portal
 PICKS=( # how x y: the corners, the middle, and a point where x / 256 and y / 256 are both 1
@@ -51,6 +70,8 @@ for row in "${PICKS[@]}"; do
     points+=("$x,$y")
 done
 wl_check_portal_picture "${points[@]}"
+# From here on no portal at all: every picture is the compositor's own copy.
+wl_start_bus empty
 
 wl_launch_app
 wl_place_app_top_right
@@ -67,8 +88,14 @@ for row in "${PICKS[@]}"; do
     wl_expect_picked "$hex" "($x,$y) by $how"
     last=$hex
 done
-# The portal's shot (the wlr backend writes /tmp/out.png) is the program's to remove once read.
-e2e_expect_eq "" "$(find /tmp -maxdepth 1 -name out.png -newer "$WL_STARTED_AT")" "the portal's file removed after the picks"
+# The outputs' shared buffers are the pick's: mapped while the overlay is open, gone with it.
+copies() { grep -c 'memfd:dapplewick-screen' "/proc/$E2E_PID/maps"; }
+if wl_start_capture button "the shared buffers"; then
+    e2e_expect test "$(copies)" -ge 1
+    e2e_key Escape
+    e2e_expect e2e_wait_for 5 e2e_overlay_gone
+    e2e_expect_eq 0 "$(copies)" "the shared buffers given back when the pick ends"
+fi
 
 # The readout over the status bar is the status text that follows the pick, pixel for pixel,
 # as the compositor shows both (the texts' insides, the second as far as the window reaches).
@@ -147,15 +174,41 @@ e2e_expect e2e_close_app 10
 e2e_expect_eq 0 "$E2E_EXIT_STATUS" "exit status after close"
 e2e_expect grep -qx 'WindowFront=0' "$E2E_APPDIR/Dapplewick.ini"
 
+# --- the portal -----------------------------------------------------------------------------
+
+wl_start_bus portal
+wl_show_picture coord
+wl_launch_app x-only
+wl_place_app_top_right
+for row in "${PICKS[@]}"; do
+    read -r how x y <<<"$row"
+    wl_expect_pick "$how" "$x" "$y"
+done
+# The portal's shot (the wlr backend writes /tmp/out.png) is the program's to remove once read.
+e2e_expect_eq "" "$(find /tmp -maxdepth 1 -name out.png -newer "$WL_STARTED_AT")" "the portal's file removed after the picks"
+e2e_expect e2e_close_app 10
+e2e_expect_eq 0 "$E2E_EXIT_STATUS" "the portal: exit status after close"
+
 # --- output scale 2 -------------------------------------------------------------------------
 
 wl_set_scale 2
 wl_show_picture coord
+# The compositor's own copy, though the portal is there: it is never asked.
+watch_portal
 wl_launch_app
 wl_place_app_top_right
 wl_expect_scale2_picks
+e2e_expect_eq 0 "$(portal_calls)" "scale 2: no portal call beside the compositor's own copy"
 e2e_expect e2e_close_app 10
 e2e_expect_eq 0 "$E2E_EXIT_STATUS" "scale 2: exit status after close"
+# And the portal's picture, one call a pick (the watch itself seen to work).
+wl_launch_app x-only
+wl_place_app_top_right
+wl_expect_scale2_picks
+e2e_expect test "$(portal_calls)" -ge 8
+e2e_stop_pid "$WATCH_PID"
+e2e_expect e2e_close_app 10
+e2e_expect_eq 0 "$E2E_EXIT_STATUS" "scale 2, the portal: exit status after close"
 wl_set_scale 1
 
 # --- no Screenshot portal -------------------------------------------------------------------
@@ -167,7 +220,7 @@ for kind in no-screenshot empty; do
     wl_probe screenshot >/dev/null
     status=$?
     ((status == 3)) || e2e_fatal "$kind: a bare portal Screenshot call did not fail (status $status)"
-    wl_launch_app
+    wl_launch_app x-only
     # Twice, so the command is seen to work again after the box.
     for how in button menu; do
         e2e_capture_command "$how"
@@ -197,7 +250,7 @@ env DAPPLEWICK_E2E_DESKTOP="$WL_TMP/bus" "$WL_PROBE" silent-portal >"$SILENT" 2>
 e2e_wait_for 10 grep -qx ready "$SILENT" || e2e_fatal "the silent portal did not start: $(cat "$SILENT")"
 requested() { (($(grep -c '^requested ' "$SILENT") >= $1)); }
 closed() { grep -qx "closed $(grep '^requested ' "$SILENT" | sed -n "${1}s/^requested //p")" "$SILENT"; }
-wl_launch_app
+wl_launch_app x-only
 wl_place_app_top_right
 e2e_capture_command button
 e2e_expect e2e_wait_for 10 requested 1

@@ -1,6 +1,7 @@
 // Outside looks at a Wayland desktop for the end-to-end scripts and the benchmark: a bare call
 // of the Screenshot portal (the desktop checked before the program is blamed, and the
-// yardstick the benchmark times the program against), and a wait for the program's overlay.
+// yardstick the benchmark times the program against), a bare copy of the outputs (the floor
+// beside it on wlroots), and a wait for the program's overlay.
 //
 //   e2e_wayland_probe screenshot [X,Y ...]
 //       Asks the portal in $DBUS_SESSION_BUS_ADDRESS for a non-interactive screenshot. Prints
@@ -8,13 +9,22 @@
 //       point of the picture asked for, and last "answer_ms T": from sending the call to the
 //       answer on the request. Exit 0 answer 0, 1 another answer, 3 the call failed (no
 //       portal, no Screenshot), 4 no answer within 20 s, 5 the picture cannot be read.
-//   e2e_wayland_probe wait-overlay SINCE_NS TIMEOUT_MS X,Y=#RRGGBB ...
+//   e2e_wayland_probe screencopy
+//       Copies every output of the compositor in $WAYLAND_DISPLAY as the program does (wlroots'
+//       screencopy, on a fresh connection, each output into a shared-memory buffer), the floor
+//       of the program's own pick. Prints "WxH at X,Y" for each output (its picture's size, its
+//       logical place) and "copy_ms T", from connecting to the last output's pixels. Exit 0,
+//       3 the compositor offers no such copy, 1 it failed.
+//   e2e_wayland_probe wait-overlay SINCE_NS TIMEOUT_MS X,Y=#RRGGBB|X,Y!=#RRGGBB ...
 //       Polls the X display in $DISPLAY until a viewable top-level window covers the whole
-//       root and holds those colours at those root points (read from the window, since the
-//       root of XWayland holds nothing). Prints "window 0xID", "shown_ms T", T counted from
-//       SINCE_NS (nanoseconds of the real-time clock, as date +%s%N prints them), and "looks N",
-//       the rounds it took (1: it was there at the first look, so T is only an upper bound).
-//       Exit 0 seen, 4 not within TIMEOUT_MS.
+//       root and holds those colours at those root points (or, with !=, anything but that
+//       colour; read from the window, since the root of XWayland holds nothing). With SINCE_NS
+//       @FILE it prints "ready" as it starts to look, and once it has seen the window waits
+//       for FILE to hold SINCE_NS: the action timed can then come after the probe started. Prints
+//       "window 0xID", "shown_ms T", T counted from SINCE_NS (nanoseconds of the real-time clock,
+//       as date
+//       +%s%N prints them), and "looks N", the rounds it took (1: it was there at the first look,
+//       so T is only an upper bound). Exit 0 seen, 4 not within TIMEOUT_MS.
 //   e2e_wayland_probe window-hex WINDOW X,Y ...
 //       Prints "#RRGGBB" of each point of an X window (its own coordinates), as the window
 //       holds it, whatever the compositor shows; "none" where it cannot be read. Exit 0, 3 no
@@ -34,6 +44,8 @@
 //       desktop (org.gnome.Mutter.RemoteDesktop), which reaches the shell's own dialogs where
 //       XTEST does not. Exit 0, 3 no remote desktop session.
 //   Exit 2: usage.
+
+#include "platform/screencopy_p.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -71,7 +83,8 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: e2e_wayland_probe screenshot [X,Y ...]\n"
-                 "       e2e_wayland_probe wait-overlay SINCE_NS TIMEOUT_MS X,Y=#RRGGBB ...\n"
+                 "       e2e_wayland_probe screencopy\n"
+                 "       e2e_wayland_probe wait-overlay SINCE_NS TIMEOUT_MS X,Y[!]=#RRGGBB ...\n"
                  "       e2e_wayland_probe window-hex WINDOW X,Y ...\n"
                  "       e2e_wayland_probe show coord|#RRGGBB\n"
                  "       e2e_wayland_probe silent-portal\n"
@@ -193,12 +206,18 @@ struct Probe
 {
     int x = 0, y = 0;
     uint32_t rgb = 0;
+    // Anything but rgb.
+    bool differs = false;
 };
 
 bool parseProbe(const QString &text, Probe &probe)
 {
     const QStringList parts = text.split(QLatin1Char('='));
-    const QStringList xy = parts.value(0).split(QLatin1Char(','));
+    QString place = parts.value(0);
+    probe.differs = place.endsWith(QLatin1Char('!'));
+    if (probe.differs)
+        place.chop(1);
+    const QStringList xy = place.split(QLatin1Char(','));
     bool okX = false, okY = false, okC = false;
     probe.x = xy.value(0).toInt(&okX);
     probe.y = xy.value(1).toInt(&okY);
@@ -247,8 +266,10 @@ xcb_window_t findOverlay(xcb_connection_t *conn, const xcb_screen_t *screen,
             || geometry->height != screen->height_in_pixels)
             continue;
         bool all = true;
-        for (const Probe &probe : probes)
-            all = all && windowPixel(conn, children[i], probe.x, probe.y) == long(probe.rgb);
+        for (const Probe &probe : probes) {
+            const long rgb = windowPixel(conn, children[i], probe.x, probe.y);
+            all = all && rgb >= 0 && (rgb == long(probe.rgb)) != probe.differs;
+        }
         if (all)
             return children[i];
     }
@@ -265,7 +286,10 @@ long long nowNs()
 int waitOverlay(const QStringList &args)
 {
     bool okSince = false, okTimeout = false;
-    const long long since = args.value(0).toLongLong(&okSince);
+    const bool sinceLater = args.value(0).startsWith(QLatin1Char('@'));
+    long long since = sinceLater ? 0 : args.value(0).toLongLong(&okSince);
+    okSince = okSince || sinceLater;
+    const QByteArray sinceFile = args.value(0).mid(1).toLocal8Bit();
     const int timeoutMs = args.value(1).toInt(&okTimeout);
     std::vector<Probe> probes;
     for (const QString &arg : args.mid(2)) {
@@ -288,10 +312,28 @@ int waitOverlay(const QStringList &args)
     for (int i = 0; i < screenNumber && it.rem; ++i)
         xcb_screen_next(&it);
     const long long deadline = nowNs() + timeoutMs * 1000000LL;
+    if (sinceLater) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    }
     int status = 4;
     for (int looks = 1; nowNs() < deadline; ++looks) {
         if (const xcb_window_t window = findOverlay(conn, it.data, probes)) {
             const long long seen = nowNs();
+            while (sinceLater && since <= 0 && nowNs() < deadline) {
+                if (FILE *file = std::fopen(sinceFile.constData(), "r")) {
+                    char line[32] = {};
+                    if (std::fgets(line, sizeof line, file))
+                        since = std::atoll(line);
+                    std::fclose(file);
+                }
+                if (since <= 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            if (since <= 0) {
+                std::printf("error no SINCE_NS in %s\n", sinceFile.constData());
+                break;
+            }
             std::printf("window 0x%x\nshown_ms %.1f\nlooks %d\n", window,
                         double(seen - since) / 1e6, looks);
             status = 0;
@@ -305,6 +347,25 @@ int waitOverlay(const QStringList &args)
         std::printf("error no overlay showed those colours within %d ms\n", timeoutMs);
     xcb_disconnect(conn);
     return status;
+}
+
+// --- screencopy -------------------------------------------------------------------------------
+
+int screencopy()
+{
+    QElapsedTimer clock;
+    clock.start();
+    const DesktopShot shot = Screencopy::captureOutputs(AnswerTimeoutMs);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (shot.outputs.isEmpty()) {
+        std::printf("error no copy (failure %d)\n", int(shot.failure));
+        return shot.failure == DesktopShot::Failure::Unsupported ? 3 : 1;
+    }
+    for (const FrozenScreen::Output &output : shot.outputs)
+        std::printf("%dx%d at %d,%d\n", output.picture.width(), output.picture.height(),
+                    output.screen.x(), output.screen.y());
+    std::printf("copy_ms %.2f\n", ms);
+    return 0;
 }
 
 int windowHex(const QStringList &args)
@@ -533,6 +594,8 @@ int main(int argc, char **argv)
     int status = 2;
     if (command == QLatin1String("wait-overlay")) {
         status = waitOverlay(args);
+    } else if (command == QLatin1String("screencopy")) {
+        status = screencopy();
     } else if (command == QLatin1String("window-hex")) {
         status = windowHex(args);
     } else if (gui) {

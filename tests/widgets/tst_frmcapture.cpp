@@ -175,6 +175,8 @@ private Q_SLOTS:
     void readoutSpokenAtAListenersPace();
     void magnifierShowsPixelsAround_data();
     void magnifierShowsPixelsAround();
+    void outputsOfMixedScales_data();
+    void outputsOfMixedScales();
     void pictureSharedAndReleased();
 };
 
@@ -658,6 +660,96 @@ void TestFrmCapture::readoutSpokenAtAListenersPace()
         // And once it rests, its last colour.
         QTRY_COMPARE(o->spokenReadout(), shown());
     });
+}
+
+namespace {
+
+// One output's picture at its own scale: every device pixel names the output (blue) and its
+// own place on it (red x, green y, low bytes).
+FrozenScreen::Output outputPicture(int id, const QRect &screen, qreal scale)
+{
+    QImage image((QSizeF(screen.size()) * scale).toSize(), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, id));
+    }
+    return {image, screen};
+}
+
+} // namespace
+
+void TestFrmCapture::outputsOfMixedScales_data()
+{
+    // Two outputs side by side: the first at scale 1, 150 x 260 screen pixels; the second,
+    // 150 x 130 of them, at scale 2 or 1.5. The pointer at a screen pixel, then the keys; the
+    // device pixel expected: the output (1 or 2) and the place on it.
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("output");
+    QTest::addColumn<QPoint>("device");
+    const QList<int> none;
+    const int right = Qt::Key_Right, left = Qt::Key_Left, down = Qt::Key_Down;
+    QTest::newRow("first output, one to one")
+        << 2.0 << QPoint(100, 100) << none << 1 << QPoint(100, 100);
+    QTest::newRow("first output, a key")
+        << 2.0 << QPoint(100, 100) << QList<int> {left} << 1 << QPoint(99, 100);
+    QTest::newRow("second output, the block's top-left")
+        << 2.0 << QPoint(200, 100) << none << 2 << QPoint(100, 200);
+    QTest::newRow("second output, keys within the block")
+        << 2.0 << QPoint(200, 100) << QList<int> {right, down} << 2 << QPoint(101, 201);
+    QTest::newRow("right across the seam")
+        << 2.0 << QPoint(149, 50) << QList<int> {right} << 2 << QPoint(0, 100);
+    QTest::newRow("left across the seam, the last column")
+        << 2.0 << QPoint(150, 50) << QList<int> {left} << 1 << QPoint(149, 50);
+    QTest::newRow("there and back")
+        << 2.0 << QPoint(149, 50) << QList<int> {right, left} << 1 << QPoint(149, 50);
+    QTest::newRow("right where the second output does not reach: stays")
+        << 2.0 << QPoint(149, 200) << QList<int> {right} << 1 << QPoint(149, 200);
+    QTest::newRow("down at the foot of the second output: stays")
+        << 2.0 << QPoint(200, 129) << QList<int> {down, down} << 2 << QPoint(100, 259);
+    QTest::newRow("scale 1.5, the block's first pixel")
+        << 1.5 << QPoint(200, 100) << none << 2 << QPoint(75, 150);
+    QTest::newRow("scale 1.5, right across the seam")
+        << 1.5 << QPoint(149, 50) << QList<int> {right} << 2 << QPoint(0, 75);
+    QTest::newRow("scale 1.5, left across the seam")
+        << 1.5 << QPoint(150, 50) << QList<int> {left} << 1 << QPoint(149, 50);
+}
+
+void TestFrmCapture::outputsOfMixedScales()
+{
+    QFETCH(qreal, scale);
+    QFETCH(QPoint, start);
+    QFETCH(QList<int>, keys);
+    QFETCH(int, output);
+    QFETCH(QPoint, device);
+    if (QGuiApplication::primaryScreen()->devicePixelRatio() != 1.0)
+        QSKIP("outputs of their own scales are an XWayland root's, whose pixels are Qt's");
+    frmCapture overlay(
+        placesFor(ToolPictureRect, SBarRect),
+        FrozenScreen::fromOutputs({outputPicture(1, QRect(0, 0, 150, 260), 1.0),
+                                   outputPicture(2, QRect(150, 0, 150, 130), scale)}));
+    QSignalSpy spy(&overlay, &frmCapture::picked);
+    const QString hex = QStringLiteral("#%1%2%3")
+                            .arg(device.x() & 0xFF, 2, 16, QLatin1Char('0'))
+                            .arg(device.y() & 0xFF, 2, 16, QLatin1Char('0'))
+                            .arg(output, 2, 16, QLatin1Char('0'))
+                            .toUpper();
+    const int result = runOverlay(overlay, [&](frmCapture *o) {
+        // One overlay over both outputs.
+        QCOMPARE(o->geometry(), QRect(0, 0, 300, 260));
+        QTest::mouseMove(o, start + QPoint(start.x() > 0 ? -1 : 1, 0));
+        QTest::mouseMove(o, start);
+        for (int key : keys)
+            QTest::keyClick(o, Qt::Key(key));
+        QCOMPARE(o->labHEX().text, hex);
+        // What the keys chose is what the pick takes.
+        QTest::keyClick(o, Qt::Key_Return);
+    });
+    QCOMPARE(result, 1);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<ColorValue>(),
+             output << 16 | (device.y() & 0xFF) << 8 | (device.x() & 0xFF));
 }
 
 void TestFrmCapture::magnifierShowsPixelsAround_data()

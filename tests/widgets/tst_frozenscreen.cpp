@@ -34,6 +34,7 @@ private Q_SLOTS:
     void imageReleased();
     void noPictureIsNotTaken();
     void finerPictureKeepsItsPixels();
+    void outputsAtTheirOwnScales();
     void fitToRoot_data();
     void fitToRoot();
     void fitToRootKeepsSameSize();
@@ -107,7 +108,9 @@ void TestFrozenScreen::finerPictureKeepsItsPixels()
     picture.setDevicePixelRatio(2 * ratio);
     auto frozen = FrozenScreen::fromImage(picture);
     QVERIFY(frozen->take());
-    QCOMPARE(frozen->scale(), 2.0);
+    QCOMPARE(frozen->regions().size(), 1);
+    QCOMPARE(frozen->regions().front().scale, 2.0);
+    QCOMPARE(frozen->regions().front().screen, QRect(0, 0, 60, 40));
     QCOMPARE(frozen->deviceRect(), QRect(0, 0, 120, 80));
     QCOMPARE(*frozen->pixel(QPoint(119, 79)), coordinate(119, 79));
     QCOMPARE(frozen->pixels(QRect(5, 7, 2, 1)).pixel(1, 0), coordinate(6, 7));
@@ -122,7 +125,59 @@ void TestFrozenScreen::finerPictureKeepsItsPixels()
         QCOMPARE(shown.pixel(59, 39), coordinate(118, 78));
     }
     // A picture at the screen's own resolution is not finer.
-    QCOMPARE(FrozenScreen::fromImage(coordinatePicture(QSize(4, 4)))->scale(), 1.0);
+    auto same = FrozenScreen::fromImage(coordinatePicture(QSize(4, 4)));
+    QVERIFY(same->take());
+    QCOMPARE(same->regions().front().scale, 1.0);
+}
+
+void TestFrozenScreen::outputsAtTheirOwnScales()
+{
+    // One output at scale 1 beside one at 2, as a wlroots compositor copies them: each picture
+    // at its own device resolution, the second's screen rectangle its logical size.
+    const QImage first = coordinatePicture(QSize(40, 30));
+    QImage second(QSize(20, 30), QImage::Format_RGB32);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 20; ++x)
+            second.setPixel(x, y, coordinate(100 + x, y));
+    }
+    auto frozen
+        = FrozenScreen::fromOutputs({{first, QRect(0, 0, 40, 30)}, {second, QRect(40, 0, 10, 15)}});
+    QVERIFY(frozen->take());
+    // Shared, not copied, until the release.
+    QVERIFY(!first.isDetached());
+    const QList<FrozenScreen::Region> regions = frozen->regions();
+    QCOMPARE(regions.size(), 2);
+    QCOMPARE(regions[0].screen, QRect(0, 0, 40, 30));
+    QCOMPARE(regions[0].scale, 1.0);
+    QCOMPARE(regions[1].screen, QRect(40, 0, 10, 15));
+    QCOMPARE(regions[1].scale, 2.0);
+    // Apart in the picture, none overlapping, each holding its own pixels.
+    QVERIFY(!regions[0].device.intersects(regions[1].device));
+    QCOMPARE(regions[0].device.size(), QSize(40, 30));
+    QCOMPARE(regions[1].device.size(), QSize(20, 30));
+    QCOMPARE(*frozen->pixel(regions[0].device.bottomRight()), coordinate(39, 29));
+    QCOMPARE(*frozen->pixel(regions[1].device.topLeft() + QPoint(19, 29)), coordinate(119, 29));
+    // One read across the edge of the second output: its pixels, then none.
+    const QImage edge
+        = frozen->pixels(QRect(regions[1].device.topLeft() + QPoint(18, 0), QSize(3, 1)));
+    QCOMPARE(FrozenScreen::pixelIn(edge, QPoint(1, 0)), std::optional<QRgb>(coordinate(119, 0)));
+    QVERIFY(!FrozenScreen::pixelIn(edge, QPoint(2, 0)));
+
+    // Shown on the screen: the first one to one, the second one device pixel of each block.
+    QWidget overlay;
+    overlay.setGeometry(0, 0, 50, 30);
+    QVERIFY(!frozen->showBehind(&overlay));
+    if (qApp->devicePixelRatio() == 1.0) {
+        const QImage shown = overlay.grab().toImage();
+        QCOMPARE(shown.pixel(39, 29), coordinate(39, 29));
+        QCOMPARE(shown.pixel(40, 0), coordinate(100, 0));
+        QCOMPARE(shown.pixel(45, 7), coordinate(110, 14));
+        // Below the smaller output: nothing of the picture.
+        QCOMPARE(shown.pixel(45, 20), qRgb(255, 255, 255));
+    }
+    frozen->release();
+    QVERIFY(first.isDetached());
+    QVERIFY(frozen->regions().isEmpty());
 }
 
 void TestFrozenScreen::fitToRoot_data()
