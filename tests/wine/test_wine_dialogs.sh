@@ -6,15 +6,8 @@
 # message boxes copy with Ctrl+C, the colour dialog by its caption, both Qt's texts.
 #
 #   test_wine_dialogs.sh PACKAGE/dapplewick.exe E2E_PIXEL
-# shellcheck source=../e2e/lib.sh
-source "$(dirname "$0")/../e2e/lib.sh"
-# shellcheck source=../e2e/lifetime_lib.sh
-source "$(dirname "$0")/../e2e/lifetime_lib.sh"
-# shellcheck source=wine_lib.sh
-source "$(dirname "$0")/wine_lib.sh"
-command -v wine >/dev/null || e2e_skip "Wine is not installed"
-package=$(cd "$(dirname "${1:-.}")" && pwd)
-e2e_init "$@"
+# shellcheck source=wine_e2e.sh
+source "$(dirname "$0")/wine_e2e.sh"
 wine_japanese
 wine_e2e_prefix ja
 e2e_start_x

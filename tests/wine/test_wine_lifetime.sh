@@ -13,15 +13,8 @@
 if [[ -z ${WINE_E2E_OWN_MOUNTS:-} ]] && unshare --mount --propagation private true 2>/dev/null; then
     WINE_E2E_OWN_MOUNTS=1 exec unshare --mount --propagation private bash "$0" "$@"
 fi
-# shellcheck source=../e2e/lib.sh
-source "$(dirname "$0")/../e2e/lib.sh"
-# shellcheck source=../e2e/lifetime_lib.sh
-source "$(dirname "$0")/../e2e/lifetime_lib.sh"
-# shellcheck source=wine_lib.sh
-source "$(dirname "$0")/wine_lib.sh"
-command -v wine >/dev/null || e2e_skip "Wine is not installed"
-package=$(cd "$(dirname "${1:-.}")" && pwd)
-e2e_init "$@"
+# shellcheck source=wine_e2e.sh
+source "$(dirname "$0")/wine_e2e.sh"
 wine_e2e_prefix lifetime
 e2e_start_x
 

@@ -10,15 +10,8 @@
 # One X screen split into two RandR monitors of 800 x 600, the first named the primary. Wine
 # takes them from Xinerama (UseXRandR=N) rather than from RandR's one output.
 E2E_SCREEN=1600x1200x24
-# shellcheck source=../e2e/lib.sh
-source "$(dirname "$0")/../e2e/lib.sh"
-# shellcheck source=../e2e/lifetime_lib.sh
-source "$(dirname "$0")/../e2e/lifetime_lib.sh"
-# shellcheck source=wine_lib.sh
-source "$(dirname "$0")/wine_lib.sh"
-command -v wine >/dev/null || e2e_skip "Wine is not installed"
-package=$(cd "$(dirname "${1:-.}")" && pwd)
-e2e_init "$@"
+# shellcheck source=wine_e2e.sh
+source "$(dirname "$0")/wine_e2e.sh"
 wine_e2e_prefix monitors
 wine_reg_set 'HKCU\Software\Wine\X11 Driver' UseXRandR REG_SZ N
 wine_reg_set 'HKCU\Control Panel\Desktop' LogPixels REG_DWORD 96

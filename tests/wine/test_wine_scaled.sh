@@ -7,15 +7,8 @@
 #
 #   test_wine_scaled.sh PACKAGE/dapplewick.exe E2E_PIXEL
 E2E_SCREEN=1600x1000x24
-# shellcheck source=../e2e/lib.sh
-source "$(dirname "$0")/../e2e/lib.sh"
-# shellcheck source=../e2e/lifetime_lib.sh
-source "$(dirname "$0")/../e2e/lifetime_lib.sh"
-# shellcheck source=wine_lib.sh
-source "$(dirname "$0")/wine_lib.sh"
-command -v wine >/dev/null || e2e_skip "Wine is not installed"
-package=$(cd "$(dirname "${1:-.}")" && pwd)
-e2e_init "$@"
+# shellcheck source=wine_e2e.sh
+source "$(dirname "$0")/wine_e2e.sh"
 wine_e2e_prefix scaled
 e2e_start_x
 # Every pixel of the root names its own place (see e2e_coord_hex).

@@ -7,15 +7,8 @@
 # beside the executable in CR LF, at its exit and at the session's end.
 #
 #   test_wine_window.sh PACKAGE/dapplewick.exe E2E_PIXEL
-# shellcheck source=../e2e/lib.sh
-source "$(dirname "$0")/../e2e/lib.sh"
-# shellcheck source=../e2e/lifetime_lib.sh
-source "$(dirname "$0")/../e2e/lifetime_lib.sh"
-# shellcheck source=wine_lib.sh
-source "$(dirname "$0")/wine_lib.sh"
-command -v wine >/dev/null || e2e_skip "Wine is not installed"
-package=$(cd "$(dirname "${1:-.}")" && pwd)
-e2e_init "$@"
+# shellcheck source=wine_e2e.sh
+source "$(dirname "$0")/wine_e2e.sh"
 # The tests on offscreen, started without a display, must not be the ones that own the prefix.
 wine_e2e_prefix x11
 e2e_start_x
