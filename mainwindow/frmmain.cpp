@@ -151,6 +151,7 @@ frmMain::frmMain(const QString &ownFolder, QWidget *parent)
     // A menu that closes as it starts the capture command is still to be painted over.
     for (QObject *user : m_editCapture->associatedObjects()) {
         if (auto *menu = qobject_cast<QMenu *>(user)) {
+            ScreenPaint::followPopup(menu);
             connect(menu, &QMenu::aboutToHide, this, [this] {
                 m_menuClosing = true;
                 QTimer::singleShot(0, this, [this] { m_menuClosing = false; });
