@@ -2,21 +2,79 @@
 
 #include "platform/x11_p.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 namespace DeviceGeometry {
 
+namespace {
+
+// The server's answer for each window, kept until the window is moved, reparented, mapped
+// or unmapped: a window manager tells a client of every move of its window (ICCCM's
+// ConfigureNotify), so nothing needs asking again in between.
+class KnownOrigins final : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    KnownOrigins()
+        : QObject(qGuiApp)
+    {
+        qGuiApp->installNativeEventFilter(this);
+    }
+
+    QHash<xcb_window_t, QPoint> origins;
+
+    bool nativeEventFilter(const QByteArray &, void *message, qintptr *) override
+    {
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_CONFIGURE_NOTIFY:
+            origins.remove(reinterpret_cast<const xcb_configure_notify_event_t *>(event)->window);
+            break;
+        case XCB_REPARENT_NOTIFY:
+            origins.remove(reinterpret_cast<const xcb_reparent_notify_event_t *>(event)->window);
+            break;
+        case XCB_MAP_NOTIFY:
+            origins.remove(reinterpret_cast<const xcb_map_notify_event_t *>(event)->window);
+            break;
+        case XCB_UNMAP_NOTIFY:
+            origins.remove(reinterpret_cast<const xcb_unmap_notify_event_t *>(event)->window);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+KnownOrigins *knownOrigins()
+{
+    static QPointer<KnownOrigins> known;
+    if (!known && qGuiApp)
+        known = new KnownOrigins;
+    return known;
+}
+
+} // namespace
+
 QPoint origin(const QWidget *window)
 {
     xcb_connection_t *connection = X11::connection();
-    if (connection && window->testAttribute(Qt::WA_WState_Created)) {
+    KnownOrigins *known = connection ? knownOrigins() : nullptr;
+    if (known && window->testAttribute(Qt::WA_WState_Created)) {
+        const auto id = xcb_window_t(window->winId());
+        if (const auto it = known->origins.constFind(id); it != known->origins.constEnd())
+            return *it;
         const xcb_window_t root = X11::rootScreen(connection)->root;
         const X11::Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
-            connection,
-            xcb_translate_coordinates(connection, xcb_window_t(window->winId()), root, 0, 0),
-            nullptr));
-        if (reply && reply->same_screen)
-            return QPoint(reply->dst_x, reply->dst_y);
+            connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr));
+        if (reply && reply->same_screen) {
+            const QPoint at(reply->dst_x, reply->dst_y);
+            known->origins.insert(id, at);
+            return at;
+        }
     }
     return (QPointF(window->mapToGlobal(QPoint(0, 0))) * window->devicePixelRatioF()).toPoint();
 }

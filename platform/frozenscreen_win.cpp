@@ -75,6 +75,11 @@ DesktopShot grabbedPicture()
 
 } // namespace
 
+void FrozenScreen::prepare()
+{
+    // GDI makes its bitmap as fast for the first pick as for any other.
+}
+
 std::unique_ptr<FrozenScreen> FrozenScreen::create()
 {
     if (!onWindowsPlatform())

@@ -189,10 +189,10 @@ void settle(QWidget *window, bool uncovered)
     // XWayland) is exposed by nothing.
     X11::sync(connection);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Their drawing needs no further wait: the server does this connection's requests in
+    // order, so a copy of the screen sent after it comes after it.
     if (follower)
         follower->waitDrawn();
-    // And the server has drawn them.
-    X11::sync(connection);
 }
 
 } // namespace ScreenPaint
