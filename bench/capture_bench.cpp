@@ -407,6 +407,8 @@ public:
     struct Pick
     {
         double ms = -1;
+        // Until the readout was seen, and until the pick waits for the user.
+        double shownRoundTrips = -1, shownRequests = -1;
         double roundTrips = -1, requests = -1;
     };
 
@@ -446,10 +448,13 @@ public:
         if (!readUntil([this] { return pickShown(); }))
             return result;
         result.ms = msSince(t);
+        const auto shown = m_counter.now();
         // What the pick does before it waits for the user (its grabs) counts too.
         QThread::msleep(20);
         const auto after = m_counter.now();
         if (before.first >= 0) {
+            result.shownRoundTrips = double(shown.first - before.first);
+            result.shownRequests = double(shown.second - before.second);
             result.roundTrips = double(after.first - before.first);
             result.requests = double(after.second - before.second);
         }
@@ -716,6 +721,8 @@ int main(int argc, char **argv)
                 if (pick.roundTrips >= 0) {
                     s.add(prefix + name + "pick_round_trips", pick.roundTrips);
                     s.add(prefix + name + "pick_requests", pick.requests);
+                    s.add(prefix + name + "shown_round_trips", pick.shownRoundTrips);
+                    s.add(prefix + name + "shown_requests", pick.shownRequests);
                 }
                 if (serverBefore >= 0)
                     s.add(prefix + "server_peak_frames",

@@ -102,7 +102,7 @@ for size in "${sizes[@]}"; do
         function row(label, p, k) {
             x = v[p k "pick_ms"]
             if (x == "") return
-            printf "    %-28s %7.2f ms = %5.2f x fresh (p95 %5.2f x = %4.2f x median), %5.1f round trips, %5.1f requests\n", label, x, x / f, v[p k "pick_ms_p95"] / f, v[p k "pick_ms_p95"] / x, v[p k "pick_round_trips"], v[p k "pick_requests"]
+            printf "    %-28s %7.2f ms = %5.2f x fresh (p95 %5.2f x = %4.2f x median); to the readout %4.1f round trips, %5.1f requests (%4.1f, %5.1f until it waits for input)\n", label, x, x / f, v[p k "pick_ms_p95"] / f, v[p k "pick_ms_p95"] / x, v[p k "shown_round_trips"], v[p k "shown_requests"], v[p k "pick_round_trips"], v[p k "pick_requests"]
         }
         END {
             f = v["fresh_memcpy_ms"]; b = v["bare_capture_ms"]
@@ -116,7 +116,7 @@ for size in "${sizes[@]}"; do
                 row("second pick of a session", q, "second_")
                 printf "    %-28s %7.3f ms (p95 %.3f), %.1f round trips, %.1f requests a move; %d not shown\n", "pointer move to readout", v[q "move_ms"], v[q "move_ms_p95"], v[q "move_round_trips"], v[q "move_requests"], v[q "move_wrong"]
                 printf "    %-28s %.2f frames in the X server; %d picks: RSS %d -> %d KiB, X server %d -> %d KiB\n", "peak memory of a pick", v[q "server_peak_frames"], v[q "leak_picks"], v[q "rss_first_kib"], v[q "rss_last_kib"], v[q "server_rss_first_kib"], v[q "server_rss_last_kib"]
-                printf "SUMMARY %s %s %.2f %.2f %.2f %.2f %.2f %.1f\n", size, p == 0 ? "this" : "base", f, v[q "pick_ms"] / f, v[q "pick_ms_p95"] / f, v[q "first_pick_ms"] / f, b / f, v[q "pick_round_trips"]
+                printf "SUMMARY %s %s %.2f %.2f %.2f %.2f %.2f %.1f\n", size, p == 0 ? "this" : "base", f, v[q "pick_ms"] / f, v[q "pick_ms_p95"] / f, v[q "first_pick_ms"] / f, b / f, v[q "shown_round_trips"]
             }
             if (v["failures"] > 0) printf "  %d picks failed\n", v["failures"]
         }' <<<"$out")

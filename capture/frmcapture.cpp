@@ -53,6 +53,8 @@ frmCapture::frmCapture()
     setWindowModality(Qt::ApplicationModal);
     // Kept hidden between picks, so closing it never ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
+    // The pointer's X cursor is made with the window, not in the first pick.
+    setCursor(pipetteCursor());
 }
 
 frmCapture::frmCapture(const ReadoutPlaces &places, std::unique_ptr<FrozenScreen> frozen)

@@ -12,9 +12,9 @@ namespace DeviceGeometry {
 
 namespace {
 
-// The server's answer for each window, kept until the window is moved, reparented, mapped
-// or unmapped: a window manager tells a client of every move of its window (ICCCM's
-// ConfigureNotify), so nothing needs asking again in between.
+// The server's answer for each window, kept until the window is reparented, mapped, unmapped
+// or configured by the server, and moved to where the window manager's notice of a move says
+// (ICCCM has it tell a client of every move of its window): nothing needs asking in between.
 class KnownOrigins final : public QObject, public QAbstractNativeEventFilter
 {
 public:
@@ -30,9 +30,20 @@ public:
     {
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
         switch (event->response_type & 0x7f) {
-        case XCB_CONFIGURE_NOTIFY:
-            origins.remove(reinterpret_cast<const xcb_configure_notify_event_t *>(event)->window);
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto *configure = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
+            // The window manager's own notice (sent, not the server's) holds the window's
+            // place on the root; the server's is from the window's frame.
+            if (event->response_type & 0x80) {
+                const int border = configure->border_width;
+                if (origins.contains(configure->window))
+                    origins.insert(configure->window,
+                                   QPoint(configure->x + border, configure->y + border));
+            } else {
+                origins.remove(configure->window);
+            }
             break;
+        }
         case XCB_REPARENT_NOTIFY:
             origins.remove(reinterpret_cast<const xcb_reparent_notify_event_t *>(event)->window);
             break;
