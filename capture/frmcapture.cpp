@@ -55,6 +55,8 @@ frmCapture::frmCapture()
     setAttribute(Qt::WA_QuitOnClose, false);
     // The pointer's X cursor is made with the window, not in the first pick.
     setCursor(pipetteCursor());
+    // Its events' device positions, from the first move on.
+    DevicePointer::follow();
 }
 
 frmCapture::frmCapture(const ReadoutPlaces &places, std::unique_ptr<FrozenScreen> frozen)
@@ -293,7 +295,7 @@ bool frmCapture::eventFilter(QObject *watched, QEvent *event)
 
 QPoint frmCapture::screenPosition(const QMouseEvent *event) const
 {
-    return DevicePointer::position(event->globalPosition(), m_ratio) - m_screenOrigin;
+    return DevicePointer::position(event, m_ratio) - m_screenOrigin;
 }
 
 QPoint frmCapture::devicePosition(const QPoint &screenPosition) const
@@ -394,7 +396,7 @@ QPoint frmCapture::pointerNow() const
 {
     if (m_pointer)
         return *m_pointer;
-    return devicePosition(DevicePointer::position(QCursor::pos(), m_ratio) - m_screenOrigin);
+    return devicePosition(DevicePointer::current(m_ratio) - m_screenOrigin);
 }
 
 void frmCapture::mouseMoveEvent(QMouseEvent *event)

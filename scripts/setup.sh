@@ -4,7 +4,7 @@
 set -euo pipefail
 
 dapplewick_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev
-    libxcb-xfixes0-dev libxcb-damage0-dev
+    libxcb-xfixes0-dev libxcb-damage0-dev libxcb-xinput-dev
     libdeflate-dev fonts-ipafont)
 # Qt's own texts (dialog buttons, the colour dialog) in the user's language.
 dapplewick_packages+=(qt6-translations-l10n)
