@@ -7,13 +7,14 @@
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace DeviceGeometry {
 
 namespace {
 
 // The server's answer for each window, kept until the window is reparented, mapped, unmapped
-// or configured by the server, and moved to where the window manager's notice of a move says
+// or moved within its parent, and moved to where the window manager's notice of a move says
 // (ICCCM has it tell a client of every move of its window): nothing needs asking in between.
 class KnownOrigins final : public QObject, public QAbstractNativeEventFilter
 {
@@ -25,6 +26,7 @@ public:
     }
 
     QHash<xcb_window_t, QPoint> origins;
+    QHash<xcb_window_t, QPoint> placesInParent;
 
     bool nativeEventFilter(const QByteArray &, void *message, qintptr *) override
     {
@@ -40,13 +42,23 @@ public:
                     origins.insert(configure->window,
                                    QPoint(configure->x + border, configure->y + border));
             } else {
-                origins.remove(configure->window);
+                // The server's notice gives the place in the parent (the window manager's
+                // frame), and the window manager reconfigures a window in place at times.
+                const QPoint inParent(configure->x, configure->y);
+                const auto last = placesInParent.constFind(configure->window);
+                if (last == placesInParent.constEnd() || *last != inParent)
+                    origins.remove(configure->window);
+                placesInParent.insert(configure->window, inParent);
             }
             break;
         }
-        case XCB_REPARENT_NOTIFY:
-            origins.remove(reinterpret_cast<const xcb_reparent_notify_event_t *>(event)->window);
+        case XCB_REPARENT_NOTIFY: {
+            const xcb_window_t window
+                = reinterpret_cast<const xcb_reparent_notify_event_t *>(event)->window;
+            origins.remove(window);
+            placesInParent.remove(window);
             break;
+        }
         case XCB_MAP_NOTIFY:
             origins.remove(reinterpret_cast<const xcb_map_notify_event_t *>(event)->window);
             break;
@@ -75,7 +87,10 @@ QPoint origin(const QWidget *window)
     xcb_connection_t *connection = X11::connection();
     KnownOrigins *known = connection ? knownOrigins() : nullptr;
     if (known && window->testAttribute(Qt::WA_WState_Created)) {
-        const auto id = xcb_window_t(window->winId());
+        // The native window as it is now: the widget's own id stays that of the first one
+        // when the window is made again underneath it.
+        const QWindow *handle = window->windowHandle();
+        const auto id = xcb_window_t(handle ? handle->winId() : window->winId());
         if (const auto it = known->origins.constFind(id); it != known->origins.constEnd())
             return *it;
         const xcb_window_t root = X11::rootScreen(connection)->root;
