@@ -221,25 +221,11 @@ DesktopShot grabbedPicture()
 
 enum class Kind { ServerPixmap, Portal, QtGrab };
 
-// An X server that is XWayland: by its extension where it announces one, else by its
-// screens' names (XWAYLAND0 …) or by the session the program runs in.
-bool onXWayland(xcb_connection_t *connection)
-{
-    if (X11::isXWayland(connection))
-        return true;
-    for (const QScreen *screen : QGuiApplication::screens()) {
-        if (screen->name().startsWith(QLatin1String("XWAYLAND")))
-            return true;
-    }
-    return qgetenv("XDG_SESSION_TYPE") == "wayland"
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
 Kind kindForThisDesktop()
 {
     if (xcb_connection_t *connection = X11::connection()) {
         // Under XWayland the root window is empty: only the compositor can give a picture.
-        if (onXWayland(connection))
+        if (X11::isXWayland(connection))
             return Kind::Portal;
         if (ScreenPixmap::available())
             return Kind::ServerPixmap;

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QObject>
 #include <QPointer>
+#include <QScreen>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcbext.h>
@@ -49,10 +50,18 @@ bool rootPixelsAreRgb888(xcb_connection_t *connection, const xcb_screen_t *scree
 
 bool isXWayland(xcb_connection_t *connection)
 {
-    // Kept by xcb once asked: one round trip in the run.
+    // By its extension where it announces one (xcb keeps the answer: one round trip in the
+    // run), else by its screens' names (XWAYLAND0 ...) or by the session the program runs in.
     static xcb_extension_t xwayland = {"XWAYLAND", 0};
     const xcb_query_extension_reply_t *data = xcb_get_extension_data(connection, &xwayland);
-    return data && data->present;
+    if (data && data->present)
+        return true;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen->name().startsWith(QLatin1String("XWAYLAND")))
+            return true;
+    }
+    return qgetenv("XDG_SESSION_TYPE") == "wayland"
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 uint8_t firstEvent(xcb_connection_t *connection, xcb_extension_t *extension)

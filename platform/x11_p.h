@@ -21,8 +21,8 @@ const xcb_screen_t *rootScreen(xcb_connection_t *connection);
 // green and blue at bits 16, 8 and 0 of a TrueColor visual.
 bool rootPixelsAreRgb888(xcb_connection_t *connection, const xcb_screen_t *screen);
 
-// True when the server is XWayland: its root window holds none of the other clients'
-// pixels, which only the compositor has.
+// True when the server is XWayland (by its extension, its screens' names or the session):
+// its root window holds none of the other clients' pixels, which only the compositor has.
 bool isXWayland(xcb_connection_t *connection);
 
 // True when a compositing manager runs on the connection's first screen (it owns
