@@ -48,7 +48,7 @@ static _Atomic int64_t *counters(void)
 #define NEXT(name)                                                                                 \
     static __typeof__(name) *next;                                                                 \
     if (!next)                                                                                     \
-        next = (__typeof__(name) *)dlsym(RTLD_NEXT, #name)
+    next = (__typeof__(name) *)dlsym(RTLD_NEXT, #name)
 
 #define WAIT() atomic_fetch_add(&counters()[0], 1)
 #define SENT(sequence)                                                                             \

@@ -20,8 +20,11 @@ namespace ScreenPaint {
 
 namespace {
 
-// The longest wait for a compositing manager's frame.
-constexpr int FrameWaitMs = 250;
+// The longest wait for a compositing manager's frames without a closed popup: long enough for
+// a fade-out (xcompmgr's and picom's take a third of a second).
+constexpr int FrameWaitMs = 500;
+// How long a manager that fades a popup out leaves between its frames, at most: two at 60 Hz.
+constexpr int QuietMs = 35;
 
 // Where a compositing manager draws the screen, a copy of it holds the last frame the manager
 // drew, and after a popup has gone that frame shows it until the manager draws the next. The
@@ -45,15 +48,25 @@ public:
         return follower;
     }
 
-    // Waits until the manager has drawn the screen without the popup; then follows no more.
+    // Waits until the manager has drawn the screen without the popup: its first frame after
+    // the popup's unmapping and, where it fades the popup out over several frames, until it
+    // has drawn nothing there for two frames' time. Then follows no more.
     void waitDrawn()
     {
-        if (m_damage && !m_drawn) {
+        if (m_damage) {
             QEventLoop loop;
-            m_loop = &loop;
+            QTimer quiet;
+            quiet.setSingleShot(true);
+            quiet.setInterval(QuietMs);
+            connect(&quiet, &QTimer::timeout, &loop, &QEventLoop::quit);
             QTimer::singleShot(FrameWaitMs, &loop, &QEventLoop::quit);
+            m_loop = &loop;
+            m_quiet = &quiet;
+            if (m_drawn)
+                quiet.start();
             loop.exec(QEventLoop::ExcludeUserInputEvents);
             m_loop = nullptr;
+            m_quiet = nullptr;
         }
         stop();
     }
@@ -90,8 +103,8 @@ public:
                              notify->area.height);
             if (notify->damage == m_damage && m_unmapped && area.intersects(m_place)) {
                 m_drawn = true;
-                if (m_loop)
-                    m_loop->quit();
+                if (m_quiet)
+                    m_quiet->start();
             }
         }
         return false;
@@ -160,6 +173,7 @@ private:
     bool m_unmapped = false;
     bool m_drawn = false;
     QEventLoop *m_loop = nullptr;
+    QTimer *m_quiet = nullptr;
 };
 
 } // namespace
