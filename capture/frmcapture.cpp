@@ -53,7 +53,7 @@ frmCapture::frmCapture()
     setWindowModality(Qt::ApplicationModal);
     // Kept hidden between picks, so closing it never ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
-    // The pointer's X cursor is made with the window, not in the first pick.
+    // The pointer's picture is made for the window with it, not in the first pick.
     setCursor(pipetteCursor());
     // Its events' device positions, from the first move on.
     DevicePointer::follow();

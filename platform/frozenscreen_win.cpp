@@ -77,7 +77,7 @@ DesktopShot grabbedPicture()
 
 void FrozenScreen::prepare()
 {
-    // GDI makes its bitmap as fast for the first pick as for any other.
+    // Nothing is kept between picks here: each makes its own bitmap.
 }
 
 std::unique_ptr<FrozenScreen> FrozenScreen::create()
