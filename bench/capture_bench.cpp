@@ -1,55 +1,48 @@
-// Capture benchmark, on the X display it is started on (the whole root window, every monitor):
+// Capture benchmark: what a person sees of a screen pick, measured from outside the program, on
+// the X display it is started on (run_capture_bench.sh gives it Xvfb and openbox, and a
+// compositing manager when asked):
 //
-//  - the capture command as the main window runs it (FrozenScreen::create() and take(), then
-//    the overlay's exec(), its window made once before, until the frozen picture and the
-//    readout are drawn and a server sync has followed), beside one
-//    frame copied into fresh memory (mmap + memcpy: the server must allocate and fill a frame
-//    too), a warm memcpy, one bare X round trip and Qt's own screen grab, all in the same run;
-//  - the same command in steps, each closed by a sync: the frozen pixmap, the overlay shown
-//    with the picture as its background (map and copy), the readout drawn onto it, the
-//    pointer picture, the grabs, the teardown;
-//  - the X requests alone, on a connection of their own (no Qt): pixmap, copy, window, map
-//    with the picture as background and with none, and the order "map first, copy after";
-//  - one pointer move: the real pointer warped onto a stripe of colour, until the readout
-//    and the magnifier show it and a sync has followed; the warp alone; the handler alone;
-//  - the peak memory of a capture, in this process and in the X server (when its pid is in
-//    CAPTURE_BENCH_SERVER_PID), and many captures in a row for growth of memory and of X
-//    resources (through xrestop, when installed).
+//  - each program given (the build to measure and, say, a baseline build) is started afresh in
+//    sessions taken in turn; in each, picks are started as a person starts them (the menu
+//    opened with Alt+E and the command chosen with Return, or a click on the toolbar's pipette
+//    button), through XTest, and timed from that key or click until the frozen picture and the
+//    readout are on the screen, read back from the server on a connection of this process;
+//    Escape ends each pick. The first and second pick of each session are reported apart;
+//  - each pick beside one frame copied into fresh memory (mmap + memcpy: the server must
+//    allocate and fill a frame too) and the bare X requests that freeze and show a frame
+//    (pixmap, copy, window, map) on a connection of this process, in the same run;
+//  - pointer moves: the real pointer warped onto stripes of colour, until the readout on the
+//    screen shows each;
+//  - with the program's libxcb counted (bench/xcb_reply_counter.c preloaded into it, its file
+//    in XCB_REPLY_COUNTER_FILE), the round trips and requests of each pick and each move;
+//  - the X server's peak memory during a pick, and the program's and the server's memory after
+//    many picks against after the first ones.
 //
-//   capture_bench [--runs N] [--leak-runs N] [--moves N]
+//   capture_bench --program EXE [--program EXE ...] --area-height H --swatch X,Y
+//                 --text X,Y,W,H --pipette X,Y [--route menu|toolbar] [--sessions N]
+//                 [--picks N] [--moves N] [--leak-picks N] [--counter SO]
 //
-// Prints "key value" lines; bench/run_capture_bench.sh turns them into ratios.
+// The places are in pixels from the top-left corner of the window's client area below its
+// menu bar (the swatch's middle, the first status text's box, the pipette button). Prints
+// "key value" lines; bench/run_capture_bench.sh turns them into ratios.
 
-#include "capture/frmcapture.h"
-#include "capture/magnifier.h"
-#include "colour/colorvalue.h"
-#include "platform/frozenscreen.h"
-#include "platform/inputgrab.h"
-#include "platform/overlaysurface.h"
-#include "platform/screenpixmap_p.h"
-#include "resources/images.h"
-#include "widgets/fonts.h"
-#include "x11testing.h"
-
-#include <QApplication>
+#include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFrame>
-#include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPixmap>
+#include <QFileInfo>
 #include <QProcess>
-#include <QScreen>
-#include <QTimer>
-#include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
+#include <QRect>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
-#include <dlfcn.h>
-#include <poll.h>
-#include <time.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -57,71 +50,33 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <malloc.h>
 #include <map>
-#include <set>
+#include <memory>
 #include <string>
-#include <sys/mman.h>
-#include <tuple>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-const QRect ToolPictureRect(180, 60, 33, 17);
-const QRect SBarRect(20, 240, 250, 20);
-
-// What the main window hands the overlay for a status bar at SBarRect.
-ReadoutPlaces readoutPlaces()
+struct FreeDeleter
 {
-    return {ToolPictureRect, QRect(SBarRect.topLeft() + QPoint(6, 3), QSize(155, 16)),
-            QRect(SBarRect.topLeft() + QPoint(169, 3), QSize(91, 16)), Fonts::pGothic(11.25)};
+    void operator()(void *p) const { std::free(p); }
+};
+template<typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+using Rgb = uint32_t;
+
+xcb_connection_t *c = nullptr;
+const xcb_screen_t *screen = nullptr;
+
+void sync()
+{
+    const Reply<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
-// Vertical stripes of colour on the root window, for the readout: clear of the swatch and
-// the labels, each a colour of its own.
-constexpr int Stripes = 200;
-constexpr int StripeWidth = 4;
-constexpr int StripeY = 120;
-
-quint32 stripeColour(int i)
+double msSince(const QElapsedTimer &timer)
 {
-    return quint32(i) << 16 | quint32(255 - i) << 8 | quint32(i * 7 % 256);
-}
-
-xcb_connection_t *qtConnection()
-{
-    return X11Testing::connection();
-}
-
-const xcb_screen_t *rootOf(xcb_connection_t *c)
-{
-    return X11Testing::rootScreen(c);
-}
-
-using X11Testing::sync;
-
-// How many times this process has waited for an X reply so far (each is one round trip),
-// when bench/xcb_reply_counter.c is preloaded; -1 otherwise.
-long replyWaits()
-{
-    using Counter = long (*)();
-    static const auto counter
-        = reinterpret_cast<Counter>(dlsym(RTLD_DEFAULT, "capture_bench_reply_waits"));
-    return counter ? counter() : -1;
-}
-
-// CPU time of this thread (the GUI thread), in ms.
-double threadCpuMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-void syncServer()
-{
-    sync(qtConnection());
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 double median(std::vector<double> values)
@@ -141,74 +96,208 @@ double percentile(std::vector<double> values, double share)
     return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
 }
 
-double msSince(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-void print(const char *key, double value)
-{
-    std::printf("%s %.6f\n", key, value);
-    std::fflush(stdout);
-}
-
-// Medians of named series.
+// Named series of numbers, printed as median and 95th percentile.
 struct Series
 {
-    std::vector<std::pair<std::string, std::vector<double>>> all;
-    void add(const std::string &name, double ms)
-    {
-        for (auto &[n, values] : all) {
-            if (n == name) {
-                values.push_back(ms);
-                return;
-            }
-        }
-        all.push_back({name, {ms}});
-    }
-    void printAll() const
+    std::map<std::string, std::vector<double>> all;
+    void add(const std::string &name, double value) { all[name].push_back(value); }
+    void print() const
     {
         for (const auto &[name, values] : all) {
-            print(name.c_str(), median(values));
-            print((name + "_p95").c_str(), percentile(values, 0.95));
+            std::printf("%s %.6f\n", name.c_str(), median(values));
+            std::printf("%s_p95 %.6f\n", name.c_str(), percentile(values, 0.95));
+            std::printf("%s_n %zu\n", name.c_str(), values.size());
         }
     }
 };
 
-void paintRootStripes(xcb_connection_t *c)
+xcb_atom_t atom(const char *name)
 {
-    const xcb_screen_t *screen = rootOf(c);
-    const xcb_gcontext_t gc = xcb_generate_id(c);
-    xcb_create_gc(c, gc, screen->root, 0, nullptr);
-    for (int i = 0; i < Stripes; ++i) {
-        const quint32 pixel = stripeColour(i);
-        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &pixel);
-        const xcb_rectangle_t r = {qint16(i * StripeWidth), StripeY - 10, StripeWidth, 20};
-        xcb_poly_fill_rectangle(c, screen->root, gc, 1, &r);
-    }
-    xcb_free_gc(c, gc);
-    sync(c);
+    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-// The row of the stripes as the server has it in a drawable, raw.
-QByteArray stripeRow(xcb_connection_t *c, xcb_drawable_t drawable)
+std::vector<uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
-    xcb_get_image_reply_t *reply
-        = xcb_get_image_reply(c,
-                              xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, StripeY,
-                                            Stripes * StripeWidth, 1, ~0u),
-                              nullptr);
-    if (!reply)
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, property, type, 0, 4096), nullptr));
+    if (!reply || reply->format != 32)
         return {};
-    const QByteArray row(reinterpret_cast<const char *>(xcb_get_image_data(reply)),
-                         xcb_get_image_data_length(reply));
-    std::free(reply);
-    return row;
+    const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    return std::vector<uint32_t>(data, data + xcb_get_property_value_length(reply.get()) / 4);
 }
 
-qint64 statusKiB(const QString &path, const char *field)
+// ---- Input, as XTest sends it ---------------------------------------------------------------
+
+std::map<uint32_t, xcb_keycode_t> keycodes;
+
+void loadKeycodes()
 {
-    QFile file(path);
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    const Reply<xcb_get_keyboard_mapping_reply_t> reply(xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, setup->min_keycode, uint8_t(count)), nullptr));
+    if (!reply)
+        return;
+    const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(reply.get());
+    const int per = reply->keysyms_per_keycode;
+    for (int k = 0; k < count; ++k) {
+        for (int i = 0; i < per; ++i) {
+            if (const uint32_t sym = syms[k * per + i]; sym && !keycodes.count(sym))
+                keycodes[sym] = xcb_keycode_t(setup->min_keycode + k);
+        }
+    }
+}
+
+constexpr uint32_t KeyReturn = 0xff0d, KeyEscape = 0xff1b, KeyAltL = 0xffe9, KeyE = 0x65;
+
+void fake(uint8_t type, uint8_t detail, int x = 0, int y = 0)
+{
+    xcb_test_fake_input(c, type, detail, XCB_CURRENT_TIME, screen->root, int16_t(x), int16_t(y), 0);
+}
+
+void key(uint32_t sym, bool press)
+{
+    fake(press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycodes[sym]);
+}
+
+void tap(uint32_t sym)
+{
+    key(sym, true);
+    key(sym, false);
+    xcb_flush(c);
+}
+
+void pointerTo(const QPoint &at)
+{
+    fake(XCB_MOTION_NOTIFY, 0, at.x(), at.y());
+    xcb_flush(c);
+}
+
+// ---- The screen, read back ------------------------------------------------------------------
+
+Rgb rootPixel(const QPoint &at)
+{
+    const Reply<xcb_get_image_reply_t> reply(
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root,
+                                          int16_t(at.x()), int16_t(at.y()), 1, 1, ~0u),
+                            nullptr));
+    if (!reply || xcb_get_image_data_length(reply.get()) < 4)
+        return 0;
+    uint32_t value;
+    std::memcpy(&value, xcb_get_image_data(reply.get()), 4);
+    return value & 0xFFFFFF;
+}
+
+// What the readout's places show: the swatch's middle pixel, and whether the first status
+// text's box is one colour (no text in it). Both read in one round trip.
+struct Look
+{
+    Rgb swatch = 0;
+    bool textless = false;
+};
+
+Look look(const QPoint &swatch, const QRect &text)
+{
+    const auto swatchCookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root,
+                                            int16_t(swatch.x()), int16_t(swatch.y()), 1, 1, ~0u);
+    const auto textCookie
+        = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, int16_t(text.x()),
+                        int16_t(text.y()), uint16_t(text.width()), uint16_t(text.height()), ~0u);
+    Look seen;
+    const Reply<xcb_get_image_reply_t> s(xcb_get_image_reply(c, swatchCookie, nullptr));
+    const Reply<xcb_get_image_reply_t> t(xcb_get_image_reply(c, textCookie, nullptr));
+    if (s && xcb_get_image_data_length(s.get()) >= 4) {
+        uint32_t value;
+        std::memcpy(&value, xcb_get_image_data(s.get()), 4);
+        seen.swatch = value & 0xFFFFFF;
+    }
+    if (t) {
+        const auto *p = reinterpret_cast<const uint32_t *>(xcb_get_image_data(t.get()));
+        const int n = xcb_get_image_data_length(t.get()) / 4;
+        seen.textless = n > 0 && std::all_of(p, p + n, [first = p[0] & 0xFFFFFF](uint32_t v) {
+                            return (v & 0xFFFFFF) == first;
+                        });
+    }
+    return seen;
+}
+
+// Reads until done() or timeoutMs; false on the timeout.
+bool readUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QThread::usleep(50);
+    }
+    return true;
+}
+
+// Waits for the next MapNotify of an override-redirect window (a menu) on the root.
+bool waitPopupMapped(int timeoutMs = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+            const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(e);
+            const bool popup
+                = (e->response_type & 0x7f) == XCB_MAP_NOTIFY && map->override_redirect;
+            std::free(e);
+            if (popup)
+                return true;
+        }
+        QThread::usleep(200);
+    }
+    return false;
+}
+
+void dropEvents()
+{
+    while (xcb_generic_event_t *e = xcb_poll_for_event(c))
+        std::free(e);
+}
+
+// ---- The program's own counts ---------------------------------------------------------------
+
+// The preloaded counter's file: the program's reply waits and its last request's number.
+struct Counter
+{
+    QString path;
+    volatile const int64_t *values = nullptr;
+
+    bool open(const QString &file)
+    {
+        path = file;
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        f.write(QByteArray(16, '\0'));
+        f.close();
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        void *map = mmap(nullptr, 16, PROT_READ, MAP_SHARED, fd, 0);
+        ::close(fd);
+        if (map == MAP_FAILED)
+            return false;
+        values = static_cast<volatile const int64_t *>(map);
+        return true;
+    }
+    std::pair<int64_t, int64_t> now() const
+    {
+        return values ? std::pair<int64_t, int64_t>(values[0], values[1])
+                      : std::pair<int64_t, int64_t>(-1, -1);
+    }
+};
+
+qint64 statusKiB(qint64 pid, const char *field)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray key = QByteArray(field) + ':';
@@ -219,649 +308,462 @@ qint64 statusKiB(const QString &path, const char *field)
     return -1;
 }
 
-// /proc/<pid> of this process or of the X server, when its pid was given.
-struct Process
+qint64 resetPeak(qint64 pid)
 {
-    QString dir;
-    bool valid() const { return !dir.isEmpty(); }
-    qint64 kib(const char *field) const
-    {
-        return valid() ? statusKiB(dir + QStringLiteral("/status"), field) : -1;
-    }
-    // Starts a fresh peak; the resident size now.
-    qint64 resetPeak() const
-    {
-        if (!valid())
-            return -1;
-        QFile refs(dir + QStringLiteral("/clear_refs"));
-        if (refs.open(QIODevice::WriteOnly))
-            refs.write("5");
-        return kib("VmRSS");
-    }
+    QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+    return statusKiB(pid, "VmRSS");
+}
+
+// ---- The program --------------------------------------------------------------------------
+
+struct Places
+{
+    int areaHeight = 0;
+    QPoint swatch, pipette;
+    QRect text;
 };
 
-Process self()
+class Session
 {
-    return {QStringLiteral("/proc/self")};
-}
-
-Process xServer()
-{
-    const QByteArray pid = qgetenv("CAPTURE_BENCH_SERVER_PID");
-    return pid.isEmpty() ? Process()
-                         : Process {QStringLiteral("/proc/") + QString::fromLatin1(pid)};
-}
-
-// This client's X resources as xrestop counts them (windows, pixmaps, GCs, cursors ... and
-// the ones it has no name for), or -1 without xrestop. The client is found by its resource
-// base, which is the same on every connection-wide id it makes.
-int xResources(QByteArray *detail = nullptr)
-{
-    xcb_connection_t *c = qtConnection();
-    if (!c)
-        return -1;
-    const quint32 base = xcb_get_setup(c)->resource_id_base;
-    QProcess xrestop;
-    xrestop.start(QStringLiteral("xrestop"),
-                  {QStringLiteral("-b"), QStringLiteral("-m"), QStringLiteral("1")});
-    if (!xrestop.waitForFinished(10000) || xrestop.exitCode() != 0)
-        return -1;
-    static const QByteArrayList counted
-        = {"windows",   "GCs",       "fonts",         "pixmaps", "pictures",
-           "glyphsets", "colormaps", "passive grabs", "cursors", "unknowns"};
-    int total = -1;
-    bool ours = false;
-    for (const QByteArray &raw : xrestop.readAllStandardOutput().split('\n')) {
-        const qsizetype colon = raw.indexOf(':');
-        if (colon < 0)
-            continue;
-        const QByteArray key = raw.left(colon).trimmed();
-        const QByteArray value = raw.mid(colon + 1).trimmed();
-        if (key == "res_base") {
-            ours = value.toUInt(nullptr, 16) == base;
-            if (ours)
-                total = 0;
-        } else if (ours && counted.contains(key)) {
-            total += value.toInt();
-            if (detail && value.toInt() != 0)
-                *detail += QByteArray(key).replace(' ', '_') + '=' + value + ' ';
+public:
+    Session(const QString &program, const QString &folder, const QString &counterLibrary,
+            Counter &counter)
+        : m_counter(counter)
+    {
+        // A copy in a folder of its own, as the program is installed by hand: its settings
+        // file beside it, kept from one session to the next (the window stays where it was).
+        const QString exe = folder + QStringLiteral("/dapplewick");
+        if (!QFile::exists(exe))
+            QFile::copy(program, exe);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!counterLibrary.isEmpty()) {
+            env.insert(QStringLiteral("LD_PRELOAD"), counterLibrary);
+            env.insert(QStringLiteral("XCB_REPLY_COUNTER_FILE"), counter.path);
         }
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(folder);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start(exe, {});
+        m_process.waitForStarted(5000);
     }
-    return total;
-}
-
-// Runs the event loop until done() or timeoutMs; false on the timeout. The loop sleeps
-// between events (the X server shares the cores); a slow timer wakes it for the time limit.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    QTimer beat;
-    beat.start(20);
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ~Session()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(2000);
     }
-    return true;
-}
 
-QCursor pipette()
-{
-    // Made once, as the overlay does.
-    static const QCursor cursor = Images::pipetteCursor(qGuiApp->devicePixelRatio());
-    return cursor;
-}
+    qint64 pid() const { return m_process.processId(); }
 
-// ---- The capture command as the main window runs it ---------------------------------------
+    // The window's client area, once the window manager has it on the screen.
+    bool findWindow(const Places &places)
+    {
+        const xcb_atom_t clients = atom("_NET_CLIENT_LIST"), wmPid = atom("_NET_WM_PID");
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000) {
+            for (const uint32_t window : cardinals(screen->root, clients, XCB_ATOM_WINDOW)) {
+                const std::vector<uint32_t> owner = cardinals(window, wmPid, XCB_ATOM_CARDINAL);
+                if (owner.empty() || owner[0] != uint32_t(pid()))
+                    continue;
+                const Reply<xcb_get_geometry_reply_t> geometry(
+                    xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+                const Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+                    c, xcb_translate_coordinates(c, window, screen->root, 0, 0), nullptr));
+                if (!geometry || !at)
+                    continue;
+                m_area = QPoint(at->dst_x, at->dst_y + geometry->height - places.areaHeight);
+                m_swatch = m_area + places.swatch;
+                m_text = places.text.translated(m_area);
+                m_pipette = m_area + places.pipette;
+                // Drawn: the status text is there.
+                return readUntil([this] { return !look(m_swatch, m_text).textless; }, 5000);
+            }
+            QThread::msleep(20);
+        }
+        return false;
+    }
 
-struct CaptureTimes
-{
-    double take = -1; // FrozenScreen::create() + take()
-    double shown = -1; // exec() until picture and readout are drawn, and a server sync
+    QPoint areaOrigin() const { return m_area; }
+
+    // The colour the window shows, while no pick is open.
+    void noteColour() { m_colour = look(m_swatch, m_text).swatch; }
+
+    bool pickShown() const
+    {
+        const Look seen = look(m_swatch, m_text);
+        return seen.textless && seen.swatch != m_colour;
+    }
+    bool pickGone() const
+    {
+        const Look seen = look(m_swatch, m_text);
+        return !seen.textless && seen.swatch == m_colour;
+    }
+
+    struct Pick
+    {
+        double ms = -1;
+        // Until the readout was seen, and until the pick waits for the user.
+        double shownRoundTrips = -1, shownRequests = -1;
+        double roundTrips = -1, requests = -1;
+    };
+
+    // One pick, from the key or click that starts it until the picture and the readout are
+    // on the screen; then Escape ends it.
+    Pick pick(bool fromMenu)
+    {
+        Pick result;
+        dropEvents();
+        if (fromMenu) {
+            pointerTo(QPoint(5, 5));
+            key(KeyAltL, true);
+            tap(KeyE);
+            key(KeyAltL, false);
+            xcb_flush(c);
+            if (!waitPopupMapped())
+                return result;
+            // As a person would: the menu fully drawn and the program idle before the key.
+            QThread::msleep(60);
+        } else {
+            pointerTo(m_pipette);
+            QThread::msleep(30);
+            fake(XCB_BUTTON_PRESS, 1, m_pipette.x(), m_pipette.y());
+            xcb_flush(c);
+            QThread::msleep(30);
+        }
+        sync();
+        const auto before = m_counter.now();
+        QElapsedTimer t;
+        t.start();
+        if (fromMenu) {
+            tap(KeyReturn);
+        } else {
+            fake(XCB_BUTTON_RELEASE, 1, m_pipette.x(), m_pipette.y());
+            xcb_flush(c);
+        }
+        if (!readUntil([this] { return pickShown(); }))
+            return result;
+        result.ms = msSince(t);
+        const auto shown = m_counter.now();
+        // What the pick does before it waits for the user (its grabs) counts too.
+        QThread::msleep(20);
+        const auto after = m_counter.now();
+        if (before.first >= 0) {
+            result.shownRoundTrips = double(shown.first - before.first);
+            result.shownRequests = double(shown.second - before.second);
+            result.roundTrips = double(after.first - before.first);
+            result.requests = double(after.second - before.second);
+        }
+        return result;
+    }
+
+    bool endPick()
+    {
+        tap(KeyEscape);
+        const bool gone = readUntil([this] { return pickGone(); });
+        // The program idle again, as between a person's picks.
+        QThread::msleep(40);
+        return gone;
+    }
+
+    // Pointer moves over the stripes, inside one pick: warp until the swatch shows the stripe.
+    void moves(int count, Series &s, const std::string &prefix,
+               const std::function<QPoint(int)> &stripeAt,
+               const std::function<Rgb(int)> &stripeColour)
+    {
+        int wrong = 0;
+        for (int i = 0; i < count; ++i) {
+            const QPoint at = stripeAt(i);
+            const Rgb expected = stripeColour(i);
+            sync();
+            const auto before = m_counter.now();
+            QElapsedTimer t;
+            t.start();
+            xcb_warp_pointer(c, XCB_NONE, screen->root, 0, 0, 0, 0, int16_t(at.x()),
+                             int16_t(at.y()));
+            xcb_flush(c);
+            const bool shown = readUntil([&] { return rootPixel(m_swatch) == expected; }, 1000);
+            const double ms = msSince(t);
+            QThread::usleep(500);
+            const auto after = m_counter.now();
+            wrong += !shown;
+            if (!shown)
+                continue;
+            s.add(prefix + "move_ms", ms);
+            if (before.first >= 0) {
+                s.add(prefix + "move_round_trips", double(after.first - before.first));
+                s.add(prefix + "move_requests", double(after.second - before.second));
+            }
+        }
+        s.add(prefix + "move_wrong", wrong);
+    }
+
+private:
+    Counter &m_counter;
+    QProcess m_process;
+    QPoint m_area, m_swatch, m_pipette;
+    QRect m_text;
+    Rgb m_colour = 0;
 };
 
-// The overlay as the program keeps it: made once, hidden between captures.
-frmCapture &sharedOverlay()
-{
-    static frmCapture *overlay = [] {
-        auto *made = new frmCapture();
-        made->winId();
-        return made;
-    }();
-    return *overlay;
-}
+// ---- The bare requests, on this connection ------------------------------------------------
 
-// One capture command: the frozen screen is made and taken and the overlay exec'd; onShown
-// runs once the picture and the readout are on the screen, then it closes.
-CaptureTimes runCapture(const std::function<void(frmCapture &)> &onShown = {})
-{
-    CaptureTimes times;
-    QElapsedTimer timer;
-    timer.start();
-    std::unique_ptr<FrozenScreen> frozen = FrozenScreen::create();
-    frozen->take();
-    times.take = msSince(timer);
-    frmCapture &overlay = sharedOverlay();
-    // The load step draws everything before the overlay's event loop runs; the first thing
-    // that loop does is this.
-    QTimer::singleShot(0, &overlay, [&] {
-        syncServer();
-        times.shown = msSince(timer);
-        if (onShown)
-            onShown(overlay);
-        overlay.close();
-    });
-    overlay.exec(readoutPlaces(), std::move(frozen));
-    return times;
-}
-
-// Closes a capture fully: its windows gone, the screen beneath repainted by the server.
-void settle()
-{
-    QCoreApplication::processEvents();
-    syncServer();
-}
-
-// ---- The same in steps, each closed by a sync ---------------------------------------------
-
-void runStaged(Series &s)
-{
-    xcb_connection_t *c = qtConnection();
-    QElapsedTimer t;
-    // Each step: its time, this thread's CPU time in it, the X requests it sent and the
-    // round trips it made (each step ends with a sync, which is not counted).
-    double cpu = 0;
-    long waits = 0;
-    quint32 seq = sync(c);
-    const auto begin = [&] {
-        t.start();
-        cpu = threadCpuMs();
-        waits = replyWaits();
-    };
-    const auto end = [&](const std::string &name) {
-        const quint32 now = sync(c);
-        s.add(name + "_ms", msSince(t));
-        s.add(name + "_cpu_ms", threadCpuMs() - cpu);
-        s.add(name + "_requests", double(quint32(now - seq - 1)));
-        s.add(name + "_round_trips", waits < 0 ? -1 : double(replyWaits() - waits - 1));
-        seq = now;
-    };
-
-    // A window as the overlay's, made once before (not measured).
-    static QWidget *overlay = [] {
-        auto *made = new QWidget(
-            nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
-        made->winId();
-        return made;
-    }();
-    static std::unique_ptr<OverlaySurface> surface = OverlaySurface::create(overlay);
-    sync(c);
-    seq = sync(c);
-
-    begin();
-    std::unique_ptr<FrozenScreen> frozen = FrozenScreen::create();
-    frozen->take();
-    end("step_take");
-
-    begin();
-    overlay->setGeometry(frozen->deviceRect());
-    frozen->showBehind(overlay);
-    end("step_show");
-
-    // The readout as the overlay draws it: the frozen pixels beneath read once, the swatch
-    // and the texts drawn and put onto the window.
-    begin();
-    const QRect beneath = ToolPictureRect | readoutPlaces().rgbText | readoutPlaces().hexText;
-    const QImage under = frozen->pixels(beneath);
-    // The swatch, and both texts in one picture (they stand in one row).
-    for (const QRect &part : {ToolPictureRect, readoutPlaces().rgbText | readoutPlaces().hexText}) {
-        QImage picture = under.copy(part.translated(-beneath.topLeft()));
-        QPainter painter(&picture);
-        painter.fillRect(picture.rect(), Qt::lightGray);
-        painter.end();
-        if (surface)
-            surface->put(picture, part.topLeft());
-    }
-    if (surface)
-        surface->flush();
-    end("step_readout");
-
-    begin();
-    overlay->setCursor(pipette());
-    end("step_cursor");
-
-    begin();
-    InputGrab::grab(overlay);
-    end("step_grab");
-
-    begin();
-    InputGrab::release(overlay);
-    frozen->release();
-    overlay->unsetCursor();
-    overlay->hide();
-    QCoreApplication::processEvents();
-    end("step_teardown");
-}
-
-// ---- The X requests alone, on a connection of their own -----------------------------------
-
-// The next event of c within timeoutMs, or null.
-xcb_generic_event_t *nextEvent(xcb_connection_t *c, int timeoutMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    for (;;) {
-        if (xcb_generic_event_t *e = xcb_poll_for_event(c))
-            return e;
-        const int left = timeoutMs - int(t.elapsed());
-        if (xcb_connection_has_error(c) || left <= 0)
-            return nullptr;
-        pollfd p {xcb_get_file_descriptor(c), POLLIN, 0};
-        ::poll(&p, 1, left);
-    }
-}
-
-// Waits for the last exposure of window w (the server paints the background before it
-// sends it).
-bool waitExposed(xcb_connection_t *c, xcb_window_t w)
+// Waits for the last exposure of window w (the server paints the background before it sends
+// it).
+bool waitExposed(xcb_window_t w)
 {
     xcb_flush(c);
-    while (xcb_generic_event_t *e = nextEvent(c)) {
-        const auto *expose = reinterpret_cast<const xcb_expose_event_t *>(e);
-        const bool done
-            = (e->response_type & 0x7f) == XCB_EXPOSE && expose->window == w && expose->count == 0;
-        std::free(e);
-        if (done)
-            return true;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000) {
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+            const auto *expose = reinterpret_cast<const xcb_expose_event_t *>(e);
+            const bool done = (e->response_type & 0x7f) == XCB_EXPOSE && expose->window == w
+                && expose->count == 0;
+            std::free(e);
+            if (done)
+                return true;
+        }
+        QThread::usleep(20);
     }
     return false;
 }
 
-struct Bare
+// The requests that freeze and show a frame, nothing else: pixmap and context, the copy of
+// the root (windows included), an unmanaged window over it with the picture as its
+// background, mapped until the server has painted it.
+double bareCapture()
 {
-    xcb_connection_t *c = nullptr;
-    xcb_window_t root = 0;
-    quint8 depth = 0;
-    quint16 w = 0, h = 0;
-
-    // An unmanaged window over the whole root, showing background (a pixmap, or none).
-    xcb_window_t window(quint32 background) const
-    {
-        const xcb_window_t id = xcb_generate_id(c);
-        const quint32 values[] = {background, 1, XCB_EVENT_MASK_EXPOSURE};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, id, root, 0, 0, w, h, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                          XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
-                          values);
-        return id;
-    }
-    // The pixmap and the context that copies the root, windows included, into it.
-    std::pair<xcb_pixmap_t, xcb_gcontext_t> pixmap() const
-    {
-        const xcb_pixmap_t pixmap = xcb_generate_id(c);
-        xcb_create_pixmap(c, depth, pixmap, root, w, h);
-        const xcb_gcontext_t gc = xcb_generate_id(c);
-        const quint32 values[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0};
-        xcb_create_gc(c, gc, pixmap, XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES, values);
-        return {pixmap, gc};
-    }
-    void copy(xcb_pixmap_t pixmap, xcb_gcontext_t gc) const
-    {
-        xcb_copy_area(c, root, pixmap, gc, 0, 0, 0, 0, w, h);
-    }
-    void destroy(xcb_window_t window, xcb_pixmap_t pixmap, xcb_gcontext_t gc) const
-    {
-        if (window)
-            xcb_destroy_window(c, window);
-        if (pixmap)
-            xcb_free_pixmap(c, pixmap);
-        if (gc)
-            xcb_free_gc(c, gc);
-        sync(c);
-    }
-};
-
-void runBare(const Bare &x, Series &s, int &mismatches)
-{
+    const uint16_t w = screen->width_in_pixels, h = screen->height_in_pixels;
     QElapsedTimer t;
-
-    // The capture's order: pixmap, copy, window with the picture as background, map.
     t.start();
-    xcb_pixmap_t pixmap;
-    xcb_gcontext_t gc;
-    std::tie(pixmap, gc) = x.pixmap();
-    sync(x.c);
-    s.add("bare_pixmap_ms", msSince(t));
-    t.start();
-    x.copy(pixmap, gc);
-    sync(x.c);
-    s.add("bare_copy_ms", msSince(t));
-    t.start();
-    xcb_window_t window = x.window(pixmap);
-    sync(x.c);
-    s.add("bare_window_ms", msSince(t));
-    t.start();
-    xcb_map_window(x.c, window);
-    waitExposed(x.c, window);
-    sync(x.c);
-    s.add("bare_map_painted_ms", msSince(t));
-    t.start();
-    x.destroy(window, pixmap, gc);
-    s.add("bare_teardown_ms", msSince(t));
-
-    // All of it at once, as the capture sends it (one sync after the copy, as take() has).
-    t.start();
-    std::tie(pixmap, gc) = x.pixmap();
-    x.copy(pixmap, gc);
-    sync(x.c);
-    window = x.window(pixmap);
-    xcb_map_window(x.c, window);
-    waitExposed(x.c, window);
-    sync(x.c);
-    s.add("bare_capture_ms", msSince(t));
-    x.destroy(window, pixmap, gc);
-
-    // Map with no background: the server leaves the screen's pixels as they are.
-    window = x.window(XCB_BACK_PIXMAP_NONE);
-    sync(x.c);
-    t.start();
-    xcb_map_window(x.c, window);
-    waitExposed(x.c, window);
-    sync(x.c);
-    s.add("bare_map_unpainted_ms", msSince(t));
-    x.destroy(window, 0, 0);
-
-    // The other order: the window (no background) first, which already shows the frozen
-    // screen; then the copy, taken through it, and the picture made its background for later
-    // exposures. Checked against the screen before.
-    paintRootStripes(x.c);
-    const QByteArray before = stripeRow(x.c, x.root);
-    t.start();
-    window = x.window(XCB_BACK_PIXMAP_NONE);
-    xcb_map_window(x.c, window);
-    waitExposed(x.c, window);
-    sync(x.c);
-    s.add("bare_reordered_shown_ms", msSince(t));
-    std::tie(pixmap, gc) = x.pixmap();
-    x.copy(pixmap, gc);
-    xcb_change_window_attributes(x.c, window, XCB_CW_BACK_PIXMAP, &pixmap);
-    sync(x.c);
-    s.add("bare_reordered_frozen_ms", msSince(t));
-    mismatches += (stripeRow(x.c, pixmap) != before) + (stripeRow(x.c, x.root) != before);
-    x.destroy(window, pixmap, gc);
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, w, h);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const uint32_t gcValues[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0};
+    xcb_create_gc(c, gc, pixmap, XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES, gcValues);
+    xcb_copy_area(c, screen->root, pixmap, gc, 0, 0, 0, 0, w, h);
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t values[] = {pixmap, 1, XCB_EVENT_MASK_EXPOSURE};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, w, h, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    xcb_map_window(c, window);
+    waitExposed(window);
+    sync();
+    const double ms = msSince(t);
+    xcb_destroy_window(c, window);
+    xcb_free_pixmap(c, pixmap);
+    xcb_free_gc(c, gc);
+    sync();
+    return ms;
 }
 
-// ---- One pointer move ---------------------------------------------------------------------
-
-struct MoveTimes
+// One frame copied into memory never touched before, as a new pixmap is.
+double freshCopy(const std::vector<unsigned char> &from)
 {
-    std::vector<double> shown, handler, roundTrips, requests, handlerRoundTrips;
-    int wrong = 0, timeouts = 0;
-};
+    QElapsedTimer t;
+    t.start();
+    void *fresh
+        = mmap(nullptr, from.size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (fresh == MAP_FAILED)
+        return -1;
+    std::memcpy(fresh, from.data(), from.size());
+    const double ms = msSince(t);
+    const bool copied
+        = static_cast<unsigned char *>(fresh)[from.size() / 2] == from[from.size() / 2];
+    munmap(fresh, from.size());
+    return copied ? ms : -1;
+}
 
-// Moves the real pointer onto one stripe after another, each time until the readout shows
-// its colour (drawn onto the overlay in the handler, as the move arrives) and a sync after.
-void measureMoves(frmCapture &overlay, int moves, MoveTimes &m)
+// Vertical stripes of colour on the root window, for the moves: clear of the window.
+constexpr int Stripes = 100;
+constexpr int StripeWidth = 4;
+constexpr int StripeY = 60;
+
+Rgb stripeColour(int i)
 {
-    xcb_connection_t *c = qtConnection();
-    const xcb_window_t root = rootOf(c)->root;
-    QCoreApplication::processEvents();
-    sync(c);
-    for (int i = 0; i < moves; ++i) {
-        // Every move lands on the next stripe: swatch, labels and magnifier change each time.
-        const int stripe = i % Stripes;
-        const QPoint at(StripeWidth / 2 + StripeWidth * stripe, StripeY);
-        const quint32 rgb = stripeColour(stripe);
-        const QString expected = HexText(int(rgb >> 16), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
-        const quint32 seq = sync(c);
-        const long waits = replyWaits();
-        QElapsedTimer t;
-        t.start();
-        xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, qint16(at.x()), qint16(at.y()));
-        xcb_flush(c);
-        const bool done = waitUntil([&] { return overlay.labHEX().text == expected; }, 1000);
-        const quint32 seqAfter = sync(c);
-        m.shown.push_back(msSince(t));
-        // Less the warp and the sync that closed the move.
-        m.requests.push_back(double(quint32(seqAfter - seq - 2)));
-        if (waits >= 0)
-            m.roundTrips.push_back(double(replyWaits() - waits - 1));
-        m.timeouts += !done;
-        m.wrong += overlay.labHEX().text != expected;
+    return Rgb(i * 2) << 16 | Rgb(255 - i) << 8 | Rgb(i * 7 % 256);
+}
 
-        // The handler alone, for the same place: the pointer asked and the pixels read, the
-        // readout and the magnifier drawn again.
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(at), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        const long handlerWaits = replyWaits();
-        t.start();
-        QCoreApplication::sendEvent(&overlay, &move);
-        m.handler.push_back(msSince(t));
-        if (handlerWaits >= 0)
-            m.handlerRoundTrips.push_back(double(replyWaits() - handlerWaits));
-        QCoreApplication::processEvents();
+void paintStripes()
+{
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, screen->root, 0, nullptr);
+    for (int i = 0; i < Stripes; ++i) {
+        const uint32_t pixel = stripeColour(i);
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &pixel);
+        const xcb_rectangle_t r = {int16_t(i * StripeWidth), StripeY - 10, StripeWidth, 20};
+        xcb_poly_fill_rectangle(c, screen->root, gc, 1, &r);
     }
+    xcb_free_gc(c, gc);
+    sync();
+}
+
+QPoint point(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    return QPoint(parts.value(0).toInt(), parts.value(1).toInt());
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    int runs = 9;
-    int leakRuns = 200;
-    int moves = 400;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--runs"))
-            runs = args.at(i + 1).toInt();
-        else if (args.at(i) == QLatin1String("--leak-runs"))
-            leakRuns = args.at(i + 1).toInt();
-        else if (args.at(i) == QLatin1String("--moves"))
-            moves = args.at(i + 1).toInt();
+    QStringList programs;
+    Places places;
+    QString route = QStringLiteral("menu"), counterLibrary;
+    int sessions = 7, picks = 4, moves = 100, leakPicks = 60;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const QString name = QString::fromLocal8Bit(argv[i]);
+        const QString value = QString::fromLocal8Bit(argv[i + 1]);
+        if (name == QLatin1String("--program"))
+            programs << QFileInfo(value).absoluteFilePath();
+        else if (name == QLatin1String("--area-height"))
+            places.areaHeight = value.toInt();
+        else if (name == QLatin1String("--swatch"))
+            places.swatch = point(value);
+        else if (name == QLatin1String("--pipette"))
+            places.pipette = point(value);
+        else if (name == QLatin1String("--text")) {
+            const QStringList p = value.split(QLatin1Char(','));
+            places.text = QRect(p.value(0).toInt(), p.value(1).toInt(), p.value(2).toInt(),
+                                p.value(3).toInt());
+        } else if (name == QLatin1String("--route"))
+            route = value;
+        else if (name == QLatin1String("--sessions"))
+            sessions = value.toInt();
+        else if (name == QLatin1String("--picks"))
+            picks = value.toInt();
+        else if (name == QLatin1String("--moves"))
+            moves = value.toInt();
+        else if (name == QLatin1String("--leak-picks"))
+            leakPicks = value.toInt();
+        else if (name == QLatin1String("--counter"))
+            counterLibrary = QFileInfo(value).absoluteFilePath();
     }
-    xcb_connection_t *qc = qtConnection();
-    if (!qc || !ScreenPixmap::available()) {
-        std::fprintf(stderr, "capture_bench: needs an X server whose root pixels are 8-bit RGB\n");
-        return 1;
+    if (programs.isEmpty() || places.areaHeight <= 0 || places.text.isEmpty()) {
+        std::fprintf(stderr,
+                     "usage: capture_bench --program EXE ... --area-height H --swatch X,Y"
+                     " --text X,Y,W,H --pipette X,Y [--route menu|toolbar]"
+                     " [--sessions N] [--picks N] [--moves N] [--leak-picks N]"
+                     " [--counter SO]\n");
+        return 2;
     }
+    const bool fromMenu = route == QLatin1String("menu");
 
-    Bare bare;
-    bare.c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(bare.c)) {
-        std::fprintf(stderr, "capture_bench: no second connection to the X server\n");
+    c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c))
         return 1;
-    }
-    {
-        const xcb_screen_t *root = rootOf(bare.c);
-        bare.root = root->root;
-        bare.depth = root->root_depth;
-        bare.w = root->width_in_pixels;
-        bare.h = root->height_in_pixels;
-    }
-    // The frame is the whole root, every monitor: what the capture copies.
-    const size_t frameBytes = size_t(bare.w) * size_t(bare.h) * 4;
-    std::printf("screen %dx%d\n", bare.w, bare.h);
-    // Round trips and wake-ups cost more on a busy machine than memcpy does: say how busy.
-    const auto printLoad = [](const char *key) {
+    screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
+    loadKeycodes();
+    const size_t frameBytes = size_t(screen->width_in_pixels) * screen->height_in_pixels * 4;
+    std::printf("screen %dx%d\n", screen->width_in_pixels, screen->height_in_pixels);
+    std::printf("frame_mib %.3f\n", double(frameBytes) / (1024.0 * 1024.0));
+    std::printf("route %s\n", qPrintable(route));
+    const auto load = [] {
         QFile loadavg(QStringLiteral("/proc/loadavg"));
-        if (loadavg.open(QIODevice::ReadOnly))
-            print(key, loadavg.readAll().split(' ').value(0).toDouble());
+        return loadavg.open(QIODevice::ReadOnly) ? loadavg.readAll().split(' ').value(0).toDouble()
+                                                 : -1.0;
     };
-    printLoad("load_before");
-    print("monitors", double(QGuiApplication::screens().size()));
-    print("frame_mib", double(frameBytes) / (1024.0 * 1024.0));
-    QScreen *screen = QGuiApplication::primaryScreen();
+    std::printf("load_before %.2f\n", load());
+    const qint64 serverPid = qEnvironmentVariableIntValue("CAPTURE_BENCH_SERVER_PID");
 
-    // Warm-up: the first capture loads fonts, the pointer picture and the windows' pieces.
-    runCapture();
-    settle();
-    {
-        Series ignored;
-        int ignoredMismatches = 0;
-        runStaged(ignored);
-        runBare(bare, ignored, ignoredMismatches);
+    QTemporaryDir work;
+    std::vector<std::unique_ptr<QDir>> folders;
+    for (qsizetype p = 0; p < programs.size(); ++p) {
+        const QString folder = work.path() + QStringLiteral("/program%1").arg(p);
+        QDir().mkpath(folder);
+        folders.push_back(std::make_unique<QDir>(folder));
     }
-    // Qt grabs one screen; asked for the whole root from the primary's corner, it grabs all.
-    const QRect primary = screen->geometry();
-    const auto qtGrab = [&] {
-        return screen->grabWindow(0, -primary.x(), -primary.y(), bare.w, bare.h);
-    };
-    const QPixmap firstGrab = qtGrab();
-    std::printf("qt_grab_size %dx%d\n", firstGrab.width(), firstGrab.height());
+    Counter counter;
+    if (!counterLibrary.isEmpty() && !counter.open(work.path() + QStringLiteral("/counts")))
+        counterLibrary.clear();
 
-    // Baselines interleaved with the measured captures, so that all see the same machine.
+    const std::vector<unsigned char> frame(frameBytes, 1);
     Series s;
-    int mismatches = 0;
-    {
-        std::vector<unsigned char> from(frameBytes, 1), to(frameBytes, 2);
-        for (int i = 0; i < runs; ++i) {
-            QElapsedTimer t;
-            t.start();
-            std::memcpy(to.data(), from.data(), frameBytes);
-            s.add("memcpy_ms", msSince(t));
-            if (to[frameBytes / 2] != 1)
-                return 1;
-            from[size_t(i) % frameBytes] = 1; // keeps the copy from being optimised away
-
-            // The same copy into memory never touched before, as a new pixmap is.
-            t.start();
-            void *fresh = mmap(nullptr, frameBytes, PROT_READ | PROT_WRITE,
-                               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (fresh == MAP_FAILED)
-                return 1;
-            std::memcpy(fresh, from.data(), frameBytes);
-            s.add("fresh_memcpy_ms", msSince(t));
-            const bool copied = static_cast<unsigned char *>(fresh)[frameBytes / 2] == 1;
-            munmap(fresh, frameBytes);
-            if (!copied)
-                return 1;
-
-            for (int k = 0; k < 20; ++k) {
-                t.start();
-                sync(qc);
-                s.add("round_trip_ms", msSince(t));
-                t.start();
-                sync(bare.c);
-                s.add("bare_round_trip_ms", msSince(t));
+    int failures = 0;
+    // Sessions of the programs in turn, so that all meet the same machine.
+    for (int round = 0; round < sessions; ++round) {
+        for (qsizetype p = 0; p < programs.size(); ++p) {
+            const std::string prefix = "p" + std::to_string(p) + "_";
+            Session session(programs[p], folders[size_t(p)]->path(), counterLibrary, counter);
+            if (!session.findWindow(places)) {
+                std::fprintf(stderr, "capture_bench: no window of %s\n", qPrintable(programs[p]));
+                ++failures;
+                continue;
             }
-            // The warp alone (and one round trip), no capture open.
-            for (int k = 0; k < 20; ++k) {
-                t.start();
-                xcb_warp_pointer(bare.c, XCB_NONE, bare.root, 0, 0, 0, 0, qint16(10 + k % 2),
-                                 qint16(10));
-                sync(bare.c);
-                s.add("warp_ms", msSince(t));
+            session.noteColour();
+            // Idle after the first paint, as before a person's first pick.
+            QThread::msleep(700);
+            for (int i = 0; i < picks + 2; ++i) {
+                const bool measureMoves = round == 0 && i == 0 && moves > 0;
+                // The root's own drawing goes whenever a window over it is unmapped.
+                if (measureMoves)
+                    paintStripes();
+                const qint64 serverBefore = serverPid > 0 ? resetPeak(serverPid) : -1;
+                const Session::Pick pick = session.pick(fromMenu);
+                if (pick.ms < 0) {
+                    std::fprintf(stderr, "capture_bench: pick %d of %s not shown\n", i,
+                                 qPrintable(programs[p]));
+                    ++failures;
+                    session.endPick();
+                    continue;
+                }
+                const std::string name = i == 0 ? "first_" : i == 1 ? "second_" : "";
+                s.add(prefix + name + "pick_ms", pick.ms);
+                if (pick.roundTrips >= 0) {
+                    s.add(prefix + name + "pick_round_trips", pick.roundTrips);
+                    s.add(prefix + name + "pick_requests", pick.requests);
+                    s.add(prefix + name + "shown_round_trips", pick.shownRoundTrips);
+                    s.add(prefix + name + "shown_requests", pick.shownRequests);
+                }
+                if (serverBefore >= 0)
+                    s.add(prefix + "server_peak_frames",
+                          double(statusKiB(serverPid, "VmHWM") - serverBefore) * 1024.0
+                              / double(frameBytes));
+                if (measureMoves)
+                    session.moves(
+                        moves, s, prefix,
+                        [](int k) {
+                            return QPoint(StripeWidth / 2 + StripeWidth * (k % Stripes), StripeY);
+                        },
+                        [](int k) { return stripeColour(k % Stripes); });
+                if (!session.endPick())
+                    ++failures;
+                // The yardsticks beside each pick.
+                s.add("fresh_memcpy_ms", freshCopy(frame));
+                s.add("bare_capture_ms", bareCapture());
             }
-
-            const CaptureTimes times = runCapture();
-            settle();
-            s.add("capture_ms", times.shown);
-            s.add("capture_take_ms", times.take);
-            s.add("capture_exec_ms", times.shown - times.take);
-
-            runStaged(s);
-            runBare(bare, s, mismatches);
-
-            // Last: a grab of a whole frame through the socket leaves the server and this
-            // process with freed memory that the next capture would find.
-            t.start();
-            {
-                const QPixmap grabbed = qtGrab();
+            // Many picks in a row in the last round: nothing may grow after the first ones.
+            if (round == sessions - 1 && leakPicks > 0) {
+                const qint64 rssFirst = statusKiB(session.pid(), "VmRSS");
+                const qint64 serverFirst = serverPid > 0 ? statusKiB(serverPid, "VmRSS") : -1;
+                for (int i = 0; i < leakPicks; ++i) {
+                    session.pick(fromMenu);
+                    session.endPick();
+                }
+                const auto kib = [&](const char *key, qint64 value) {
+                    std::printf("%s%s %lld\n", prefix.c_str(), key, static_cast<long long>(value));
+                };
+                kib("leak_picks", leakPicks);
+                kib("rss_first_kib", rssFirst);
+                kib("rss_last_kib", statusKiB(session.pid(), "VmRSS"));
+                kib("server_rss_first_kib", serverFirst);
+                kib("server_rss_last_kib", serverPid > 0 ? statusKiB(serverPid, "VmRSS") : -1);
             }
-            s.add("qt_grab_ms", msSince(t));
         }
     }
-    s.printAll();
-    print("reordered_mismatches", mismatches);
-
-    // Pointer moves, in one capture: the picture on the server, the real pointer moved.
-    {
-        paintRootStripes(qc);
-        MoveTimes m;
-        runCapture([&](frmCapture &overlay) { measureMoves(overlay, moves, m); });
-        settle();
-        const auto p95 = [](const std::vector<double> &v) {
-            return percentile(v, 0.95);
-        };
-        print("move_shown_ms", median(m.shown));
-        print("move_shown_p95_ms", p95(m.shown));
-        print("move_handler_ms", median(m.handler));
-        print("move_requests", median(m.requests));
-        print("move_requests_max", *std::max_element(m.requests.begin(), m.requests.end()));
-        print("move_round_trips", m.roundTrips.empty() ? -1 : median(m.roundTrips));
-        print("move_handler_round_trips",
-              m.handlerRoundTrips.empty() ? -1 : median(m.handlerRoundTrips));
-        print("move_wrong", m.wrong);
-        print("move_timeouts", m.timeouts);
-    }
-
-    // Peak memory of one capture above what was resident before it, here and in the server.
-    {
-        const Process me = self(), server = xServer();
-        std::vector<double> peaks, serverPeaks;
-        for (int i = 0; i < 3; ++i) {
-            malloc_trim(0);
-            const qint64 before = me.resetPeak();
-            const qint64 serverBefore = server.resetPeak();
-            runCapture();
-            settle();
-            peaks.push_back(double(me.kib("VmHWM") - before));
-            if (server.valid())
-                serverPeaks.push_back(double(server.kib("VmHWM") - serverBefore));
-        }
-        print("capture_peak_frames", median(peaks) * 1024.0 / double(frameBytes));
-        print("server_peak_frames",
-              server.valid() ? median(serverPeaks) * 1024.0 / double(frameBytes) : -1);
-        malloc_trim(0);
-        const qint64 before = me.resetPeak();
-        {
-            const QPixmap grabbed = qtGrab();
-        }
-        print("qt_grab_peak_frames",
-              double(me.kib("VmHWM") - before) * 1024.0 / double(frameBytes));
-    }
-
-    // Many captures in a row: nothing may grow after the first.
-    {
-        const Process me = self(), server = xServer();
-        // What a capture could leave behind; the heap in use tells a leak from memory merely
-        // kept by the allocator.
-        struct Footprint
-        {
-            qint64 rss, serverRss;
-            size_t heap;
-            int xResources;
-            QByteArray xKinds;
-        };
-        const auto footprint = [&] {
-            malloc_trim(0);
-            Footprint f {me.kib("VmRSS"), server.kib("VmRSS"), mallinfo2().uordblks, 0, {}};
-            f.xResources = xResources(&f.xKinds);
-            return f;
-        };
-        runCapture();
-        settle();
-        const Footprint first = footprint();
-        for (int i = 1; i < leakRuns; ++i) {
-            runCapture();
-            settle();
-        }
-        const Footprint last = footprint();
-        print("leak_runs", leakRuns);
-        print("rss_first_kib", double(first.rss));
-        print("rss_last_kib", double(last.rss));
-        print("heap_first_kib", double(first.heap) / 1024.0);
-        print("heap_last_kib", double(last.heap) / 1024.0);
-        print("server_rss_first_kib", double(first.serverRss));
-        print("server_rss_last_kib", double(last.serverRss));
-        print("x_resources_first", first.xResources);
-        print("x_resources_last", last.xResources);
-        std::printf("x_resources_first_kinds %s\nx_resources_last_kinds %s\n",
-                    first.xKinds.constData(), last.xKinds.constData());
-    }
-    printLoad("load_after");
-    xcb_disconnect(bare.c);
-    return 0;
+    s.print();
+    std::printf("programs %lld\n", static_cast<long long>(programs.size()));
+    std::printf("failures %d\n", failures);
+    std::printf("load_after %.2f\n", load());
+    xcb_disconnect(c);
+    return failures ? 1 : 0;
 }

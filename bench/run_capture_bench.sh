@@ -1,47 +1,62 @@
 #!/bin/bash
-# Capture benchmark: for each Xvfb screen (with openbox, as the program meets it), the time from
-# the capture command to the frozen picture and the readout on the screen (median and 95th
-# percentile), as a ratio to one frame copied into fresh memory (mmap + memcpy) in the same run,
-# and where that time goes: the command in steps, and the bare X requests on a connection of
-# their own. Then one pointer move (the real pointer
-# warped) in X round trips, the peak memory of a capture (here and in the X server) and many
-# captures in a row, for growth of memory and X resources (xrestop, when installed).
+# Capture benchmark: for each Xvfb screen (with openbox, as the program meets it, and a
+# compositing manager with --compositor), what a person sees of a pick, read from outside the
+# program: from the key that starts it (Return on the menu's command, or a click on the
+# toolbar's pipette button with --route toolbar) until the frozen picture and the readout are
+# on the screen, median and 95th percentile, as a ratio to one frame copied into fresh memory
+# (mmap + memcpy) in the same run, beside the bare X requests that freeze and show a frame;
+# the first and second pick of a fresh session apart; the program's round trips and requests
+# per pick and per pointer move; the X server's peak memory in a pick and growth over many.
 #
-#   bench/run_capture_bench.sh [--runs N] [--leak-runs N] [--moves N] [--build DIR] [SIZE ...]
+#   bench/run_capture_bench.sh [--sessions N] [--picks N] [--moves N] [--leak-picks N]
+#       [--route menu|toolbar] [--compositor] [--baseline EXE] [--build DIR] [SIZE ...]
 #
-# SIZE is WxH (one monitor) or WxH:N (the screen split into N monitors side by side through
-# xrandr --setmonitor). Defaults: 1920x1080 3840x2160 7680x4320 3840x1080:2 3840x2160:2.
+# SIZE is WxH (one monitor), WxH:N (the screen split into N monitors side by side through
+# xrandr --setmonitor), either with @DPI for Qt's scaling at that dpi (1920x1080@144 is 1.5).
+# Defaults: 1920x1080 3840x2160 3840x1080:2 7680x4320. The picks counted are those after the
+# first two of each session: sessions x picks of them. --baseline EXE (another build of the
+# program, say main's) is measured in the same run, its sessions taken in turn with ours.
 # DIR defaults to build-bench/ in the repository (made here when missing), a Release build
-# without sanitizers. Target: capture <= 1.0 x fresh memcpy (1.2 at 8K), p95 <= 1.5.
+# without sanitizers. Targets: 1080p <= 1.0 x fresh copy, two monitors <= 0.8, 4K <= 0.5,
+# 8K <= 1.1; the first pick <= 1.3 at 1080p; p95 <= 1.5 x the median; <= 12 round trips.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-runs=9
-leakRuns=100
-moves=300
+sessions=7
+picks=4
+moves=100
+leakPicks=60
+route=menu
+compositor=0
+baseline=
 build=$repo/build-bench
 sizes=()
 while (($#)); do
     case $1 in
-    --runs) runs=$2; shift 2 ;;
-    --leak-runs) leakRuns=$2; shift 2 ;;
+    --sessions) sessions=$2; shift 2 ;;
+    --picks) picks=$2; shift 2 ;;
     --moves) moves=$2; shift 2 ;;
+    --leak-picks) leakPicks=$2; shift 2 ;;
+    --route) route=$2; shift 2 ;;
+    --compositor) compositor=1; shift ;;
+    --baseline) baseline=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
     --build) build=$2; shift 2 ;;
     [0-9]*x[0-9]*) sizes+=("$1"); shift ;;
-    *) echo "usage: $0 [--runs N] [--leak-runs N] [--moves N] [--build DIR] [WxH[:MONITORS] ...]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--sessions N] [--picks N] [--moves N] [--leak-picks N] [--route menu|toolbar] [--compositor] [--baseline EXE] [--build DIR] [WxH[:MONITORS][@DPI] ...]" >&2; exit 2 ;;
     esac
 done
-((${#sizes[@]})) || sizes=(1920x1080 3840x2160 7680x4320 3840x1080:2 3840x2160:2)
+((${#sizes[@]})) || sizes=(1920x1080 3840x2160 3840x1080:2 7680x4320)
 # shellcheck source=bench/bench_build.sh
 source "$repo/bench/bench_build.sh"
-bench_build "$build" capture_bench e2e_pixel
+bench_build "$build" capture_bench dapplewick e2e_pixel
 build=$BENCH_BUILD
-# Counts the benchmark's waits for X replies, for the round trips of each step.
+# Counts the program's waits for X replies and its requests.
 counter=$build/bench/xcb_reply_counter.so
 if [[ ! -f $counter || $repo/bench/xcb_reply_counter.c -nt $counter ]]; then
     cc -shared -fPIC -O2 -o "$counter" "$repo/bench/xcb_reply_counter.c"
 fi
-command -v xrestop >/dev/null || echo "note: xrestop is not installed; X resources are not counted"
+programs=(--program "$build/dapplewick")
+[[ -z $baseline ]] || programs+=(--program "$baseline")
 
 # "WxH+X+Y ..." for N monitors of equal width side by side on a WxH screen.
 monitors_for()
@@ -56,68 +71,63 @@ monitors_for()
 summary=()
 status=0
 for size in "${sizes[@]}"; do
-    [[ $size =~ ^([0-9]+)x([0-9]+)(:([0-9]+))?$ ]] || { echo "not WxH[:N]: $size" >&2; exit 2; }
-    w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]} n=${BASH_REMATCH[4]:-1}
+    [[ $size =~ ^([0-9]+)x([0-9]+)(:([0-9]+))?(@([0-9]+))?$ ]] || { echo "not WxH[:N][@DPI]: $size" >&2; exit 2; }
+    w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]} n=${BASH_REMATCH[4]:-1} dpi=${BASH_REMATCH[6]:-96}
     out=$(
         set +eu
         # shellcheck disable=SC2034  # read by lib.sh
-        ((n > 1)) && E2E_MONITORS=$(monitors_for "$w" "$h" "$n")
+        {
+            ((n > 1)) && E2E_MONITORS=$(monitors_for "$w" "$h" "$n")
+            E2E_COMPOSITOR=$compositor
+            ((dpi != 96)) && E2E_QT_SCALING=1 E2E_XFT_DPI=$dpi
+        }
         # shellcheck source=tests/e2e/lib.sh
         source "$repo/tests/e2e/lib.sh"
-        e2e_init "$build/bench/capture_bench" "$build/tests/e2e/e2e_pixel" >/dev/null
+        e2e_init "$build/dapplewick" "$build/tests/e2e/e2e_pixel" >/dev/null
         e2e_start_x "${w}x${h}x24" >/dev/null 2>&1
-        LD_PRELOAD=$counter CAPTURE_BENCH_SERVER_PID=$E2E_XVFB_PID QT_QPA_PLATFORM=xcb \
-            "$build/bench/capture_bench" --runs "$runs" --leak-runs "$leakRuns" --moves "$moves" 2>/dev/null
-    ) || { echo "$size: the benchmark failed" >&2; status=1; continue; }
-    report=$(awk -v size="$size" -v runs="$runs" -v cores="$(nproc)" '
-        { v[$1] = $2; line[$1] = $0 }
-        function step(label, k, sum, note) {
-            x = v[k "_ms"]
-            printf "    %-40s %8.2f ms %5.2f x fr %5.0f%% %6.2f ms %9d %12d%s\n", label, x, x / f, 100 * x / sum, v[k "_cpu_ms"], v[k "_requests"], v[k "_round_trips"], note
+        E2E_LAYOUT_DPI=$dpi
+        # The places the benchmark reads and clicks, from the client area's corner: the
+        # swatch's middle, most of the first status text, the pipette button.
+        read -r tx ty tw th < <(e2e_px $((SBAR_PANEL1_TEXT[0] + 6)) $((SBAR_TOP + SBAR_PANEL1_TEXT[2] + 2)) \
+            90 $((SBAR_PANEL1_TEXT[3] - SBAR_PANEL1_TEXT[2] - 3)) | paste -sd ' ')
+        sx=$(e2e_px "${SWATCH[0]}") sy=$(e2e_px "${SWATCH[1]}")
+        px=$(e2e_px "${PIPETTE[0]}") py=$(e2e_px "${PIPETTE[1]}")
+        CAPTURE_BENCH_SERVER_PID=$E2E_XVFB_PID "$build/bench/capture_bench" "${programs[@]}" \
+            --area-height "$(e2e_px "$AREA_HEIGHT")" --swatch "$sx,$sy" --pipette "$px,$py" \
+            --text "$tx,$ty,$tw,$th" --route "$route" --sessions "$sessions" --picks "$picks" \
+            --moves "$moves" --leak-picks "$leakPicks" --counter "$counter"
+    ) || { echo "$size: the benchmark failed" >&2; status=1; }
+    report=$(awk -v size="$size" -v cores="$(nproc)" -v comp="$compositor" '
+        { v[$1] = $2 }
+        function row(label, p, k) {
+            x = v[p k "pick_ms"]
+            if (x == "") return
+            printf "    %-28s %7.2f ms = %5.2f x fresh (p95 %5.2f x = %4.2f x median); to the readout %4.1f round trips, %5.1f requests (%4.1f, %5.1f until it waits for input)\n", label, x, x / f, v[p k "pick_ms_p95"] / f, v[p k "pick_ms_p95"] / x, v[p k "shown_round_trips"], v[p k "shown_requests"], v[p k "pick_round_trips"], v[p k "pick_requests"]
         }
-        function kinds(k) { s = line[k]; sub(/^[^ ]+ ?/, "", s); return s == "" ? "-" : s }
         END {
-            f = v["fresh_memcpy_ms"]; rt = v["round_trip_ms"]; c = v["capture_ms"]
-            printf "%s: %s, %d monitor(s), %.1f MiB a frame; medians of %d runs; load average %.2f -> %.2f on %d cores\n", size, v["screen"], v["monitors"], v["frame_mib"], runs, v["load_before"], v["load_after"], cores
-            printf "  baselines: fresh memcpy %.2f ms, warm memcpy %.2f ms, X round trip %.3f ms (own connection %.3f ms), Qt grab alone %.2f ms = %.2f x fresh (%s)\n", f, v["memcpy_ms"], rt, v["bare_round_trip_ms"], v["qt_grab_ms"], v["qt_grab_ms"] / f, v["qt_grab_size"]
-            printf "  CAPTURE TO PICTURE AND READOUT SHOWN %8.2f ms = %5.2f x fresh memcpy, 95th percentile %.2f ms = %5.2f x   (target <= 1.0, 1.2 at 8K; p95 <= 1.5)\n", c, c / f, v["capture_ms_p95"], v["capture_ms_p95"] / f
-            printf "    take: pixmap (copy after the map)  %8.2f ms  %5.2f x fresh\n", v["capture_take_ms"], v["capture_take_ms"] / f
-            printf "    exec: map, copy, readout, sync     %8.2f ms  %5.2f x fresh\n", v["capture_exec_ms"], v["capture_exec_ms"] / f
-            n = split("take show readout cursor grab", st, " ")
-            split("frozen pixmap created|overlay shown: map + copy + background|readout: pixels beneath + 2 pictures put|pointer picture set|pointer and keyboard grabs", label, "|")
-            sum = 0
-            for (i = 1; i <= n; i++) sum += v["step_" st[i] "_ms"]
-            printf "  the same in steps, each closed by a sync (sum %.2f ms = %.2f x fresh):\n", sum, sum / f
-            printf "    %-40s %8s %10s %6s %9s %9s %12s\n", "", "wall", "", "share", "GUI CPU", "requests", "round trips"
-            for (i = 1; i <= n; i++) step(label[i], "step_" st[i], sum, "")
-            step("teardown", "step_teardown", sum, "  after the close, off the path")
-            printf "  bare X requests, no Qt, connection of their own:\n"
-            printf "    %-40s %8.2f ms  %5.2f x fresh\n", "CreatePixmap + CreateGC + sync", v["bare_pixmap_ms"], v["bare_pixmap_ms"] / f
-            printf "    %-40s %8.2f ms  %5.2f x fresh\n", "CopyArea root -> pixmap + sync", v["bare_copy_ms"], v["bare_copy_ms"] / f
-            printf "    %-40s %8.2f ms  %5.2f x fresh\n", "CreateWindow (override-redirect) + sync", v["bare_window_ms"], v["bare_window_ms"] / f
-            printf "    %-40s %8.2f ms  %5.2f x fresh\n", "MapWindow, pixmap background, Expose", v["bare_map_painted_ms"], v["bare_map_painted_ms"] / f
-            printf "    %-40s %8.2f ms  %5.2f x fresh\n", "MapWindow, no background, Expose", v["bare_map_unpainted_ms"], v["bare_map_unpainted_ms"] / f
-            printf "    %-40s %8.2f ms  %5.2f x fresh\n", "the current order, in one go", v["bare_capture_ms"], v["bare_capture_ms"] / f
-            printf "    %-40s %8.2f ms  %5.2f x fresh  (frozen, copy done, at %.2f ms = %.2f x; pixels %s)\n", "map first, copy after: shown", v["bare_reordered_shown_ms"], v["bare_reordered_shown_ms"] / f, v["bare_reordered_frozen_ms"], v["bare_reordered_frozen_ms"] / f, v["reordered_mismatches"] + 0 == 0 ? "equal" : "DIFFER"
-            printf "    %-40s %8.2f ms\n", "FreePixmap + DestroyWindow + sync", v["bare_teardown_ms"]
-            printf "  pointer move, real pointer warped (RT = one X round trip, %.3f ms):\n", rt
-            printf "    %-40s %8.3f ms = %5.1f RT\n", "warp + sync alone", v["warp_ms"], v["warp_ms"] / rt
-            sh = v["move_shown_ms"]; readout = sh - (v["warp_ms"] - rt)
-            printf "    %-40s %8.3f ms = %5.1f RT, 95th percentile %.3f ms  (%d requests, at most %d; %d round trips a move; %d wrong, %d timed out)\n", "warp to readout on the screen + sync", sh, sh / rt, v["move_shown_p95_ms"], v["move_requests"], v["move_requests_max"], v["move_round_trips"], v["move_wrong"], v["move_timeouts"]
-            printf "    %-40s %8.3f ms = %5.1f RT\n", "readout (less the warp itself)", readout, readout / rt
-            printf "    %-40s %8.3f ms = %5.1f RT  (%d round trips)\n", "move handler alone", v["move_handler_ms"], v["move_handler_ms"] / rt, v["move_handler_round_trips"]
-            printf "  peak extra memory of a capture: %.2f frames here, %.2f in the X server; Qt grab alone %.2f frames\n", v["capture_peak_frames"], v["server_peak_frames"], v["qt_grab_peak_frames"]
-            printf "  %d captures: RSS %d -> %d KiB (heap in use %d -> %d KiB), X server RSS %d -> %d KiB, X resources %d -> %d (%s-> %s)\n", v["leak_runs"], v["rss_first_kib"], v["rss_last_kib"], v["heap_first_kib"], v["heap_last_kib"], v["server_rss_first_kib"], v["server_rss_last_kib"], v["x_resources_first"], v["x_resources_last"], kinds("x_resources_first_kinds"), kinds("x_resources_last_kinds")
-            printf "SUMMARY %s %.2f %.2f %.2f %.2f %.2f %.2f %.2f\n", size, f, c, c / f, v["capture_ms_p95"] / f, v["capture_take_ms"] / f, v["bare_capture_ms"] / f, v["bare_reordered_shown_ms"] / f
+            f = v["fresh_memcpy_ms"]; b = v["bare_capture_ms"]
+            printf "%s: %s, %.1f MiB a frame, route %s%s; load average %.2f -> %.2f on %d cores\n", size, v["screen"], v["frame_mib"], v["route"], comp ? ", under xcompmgr" : "", v["load_before"], v["load_after"], cores
+            printf "  yardsticks: fresh memcpy %.2f ms (p95 %.2f); bare X requests freezing and showing a frame %.2f ms = %.2f x fresh\n", f, v["fresh_memcpy_ms_p95"], b, b / f
+            for (p = 0; p < v["programs"]; p++) {
+                q = "p" p "_"
+                printf "  %s (%d picks after two of each session):\n", p == 0 ? "this build" : "baseline", v[q "pick_ms_n"]
+                row("key to picture and readout", q, "")
+                row("first pick of a session", q, "first_")
+                row("second pick of a session", q, "second_")
+                printf "    %-28s %7.3f ms (p95 %.3f), %.1f round trips, %.1f requests a move; %d not shown\n", "pointer move to readout", v[q "move_ms"], v[q "move_ms_p95"], v[q "move_round_trips"], v[q "move_requests"], v[q "move_wrong"]
+                printf "    %-28s %.2f frames in the X server; %d picks: RSS %d -> %d KiB, X server %d -> %d KiB\n", "peak memory of a pick", v[q "server_peak_frames"], v[q "leak_picks"], v[q "rss_first_kib"], v[q "rss_last_kib"], v[q "server_rss_first_kib"], v[q "server_rss_last_kib"]
+                printf "SUMMARY %s %s %.2f %.2f %.2f %.2f %.2f %.1f\n", size, p == 0 ? "this" : "base", f, v[q "pick_ms"] / f, v[q "pick_ms_p95"] / f, v[q "first_pick_ms"] / f, b / f, v[q "shown_round_trips"]
+            }
+            if (v["failures"] > 0) printf "  %d picks failed\n", v["failures"]
         }' <<<"$out")
     grep -v '^SUMMARY ' <<<"$report"
-    summary+=("$(grep '^SUMMARY ' <<<"$report" | cut -d' ' -f2-)")
+    while read -r line; do summary+=("$line"); done < <(grep '^SUMMARY ' <<<"$report" | cut -d' ' -f2-)
     echo
 done
-echo "capture to picture and readout shown, as a ratio to one frame copied into fresh memory (target <= 1.0):"
-printf '  %-12s %9s %11s %7s %7s %7s %9s %11s\n' size "fresh ms" "capture ms" ratio "p95" "take" "bare X" "map first"
+echo "key to picture and readout, as a ratio to one frame copied into fresh memory:"
+printf '  %-16s %-5s %9s %7s %7s %7s %7s %7s\n' size build "fresh ms" median p95 first "bare X" "RTs"
 for line in "${summary[@]}"; do
     # shellcheck disable=SC2086
-    printf '  %-12s %9.2f %11.2f %7.2f %7.2f %9.2f %9.2f %11.2f\n' $line
+    printf '  %-16s %-5s %9.2f %7.2f %7.2f %7.2f %7.2f %7.1f\n' $line
 done
 exit $status

@@ -70,6 +70,10 @@ frmCapture::frmCapture()
     setWindowModality(Qt::ApplicationModal);
     // Kept hidden between picks, so closing it never ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
+    // The pointer's picture is made for the window with it, not in the first pick.
+    setCursor(pipetteCursor());
+    // Its events' device positions, from the first move on.
+    DevicePointer::follow();
 }
 
 frmCapture::frmCapture(const ReadoutPlaces &places, std::unique_ptr<FrozenScreen> frozen)
@@ -319,7 +323,7 @@ bool frmCapture::eventFilter(QObject *watched, QEvent *event)
 
 QPoint frmCapture::screenPosition(const QMouseEvent *event) const
 {
-    return DevicePointer::position(event->globalPosition(), m_ratio) - m_screenOrigin;
+    return DevicePointer::position(event, m_ratio) - m_screenOrigin;
 }
 
 QPoint frmCapture::devicePosition(const QPoint &screenPosition) const
@@ -524,7 +528,7 @@ QPoint frmCapture::pointerNow() const
 {
     if (m_pointer)
         return *m_pointer;
-    return devicePosition(DevicePointer::position(QCursor::pos(), m_ratio) - m_screenOrigin);
+    return devicePosition(DevicePointer::current(m_ratio) - m_screenOrigin);
 }
 
 void frmCapture::mouseMoveEvent(QMouseEvent *event)

@@ -146,11 +146,16 @@ frmMain::frmMain(const QString &ownFolder, QWidget *parent)
     // A fixed border: the window manager offers no resizing (and frames it accordingly).
     setFixedSize(sizeHint());
     Load();
-    // The pick's overlay is made once, off the path of the first paint, and kept hidden.
-    new AfterFirstPaint(this, [this] { captureOverlay(); });
+    // The pick's overlay is made once, off the path of the first paint, and kept hidden; what
+    // each pick of this desktop needs is readied then too.
+    new AfterFirstPaint(this, [this] {
+        captureOverlay();
+        FrozenScreen::prepare();
+    });
     // A menu that closes as it starts the capture command is still to be painted over.
     for (QObject *user : m_editCapture->associatedObjects()) {
         if (auto *menu = qobject_cast<QMenu *>(user)) {
+            ScreenPaint::followPopup(menu);
             connect(menu, &QMenu::aboutToHide, this, [this] {
                 m_menuClosing = true;
                 QTimer::singleShot(0, this, [this] { m_menuClosing = false; });

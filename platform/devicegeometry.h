@@ -12,8 +12,8 @@ class QWidget;
 namespace DeviceGeometry {
 
 // The top-left corner of a shown window's inside (its client area). On X11 asked of the
-// server, which alone knows it exactly at a fractional scale; elsewhere Qt's logical place
-// times the window's device pixel ratio.
+// server, which alone knows it exactly at a fractional scale, once until the window moves;
+// elsewhere Qt's logical place times the window's device pixel ratio.
 QPoint origin(const QWidget *window);
 
 // Places a top-level window over exactly these device pixels of the virtual screen, ratio

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -27,6 +28,86 @@ constexpr int PortalCallTimeoutMs = 10000;
 // How long the compositor may take to copy its outputs (it does so with its next frame).
 constexpr int ScreencopyTimeoutMs = 2000;
 
+// A frame of server memory that a new pixmap would first have to fault in (the first picks of
+// a session took about twice as long as the rest): made and touched while the program is
+// idle, kept between picks, painted black after each so that nothing of a picture outlives
+// its pick, and given back once the program has not picked for a while. Not above a 4K frame,
+// whose copy costs more than its faulting in.
+class KeptPixmap final : public QObject
+{
+public:
+    static KeptPixmap &instance()
+    {
+        static QPointer<KeptPixmap> kept;
+        if (!kept)
+            kept = new KeptPixmap;
+        return *kept;
+    }
+
+    ~KeptPixmap() override
+    {
+        // After the application's end the connection has gone, and the pixmap with it.
+        if (m_pixmap && !X11::connection())
+            m_pixmap->abandon();
+    }
+
+    // Makes the pixmap now (ready for a first pick) when it is worth keeping.
+    void prepare()
+    {
+        if (m_pixmap || !worthKeeping())
+            return;
+        m_pixmap = std::make_unique<ScreenPixmap>();
+        keep(std::move(m_pixmap));
+    }
+
+    // The kept pixmap when it still fits the screen, else a new one.
+    std::unique_ptr<ScreenPixmap> take()
+    {
+        m_giveBack.stop();
+        if (m_pixmap && m_pixmap->deviceRect() == rootRect())
+            return std::move(m_pixmap);
+        m_pixmap.reset();
+        return std::make_unique<ScreenPixmap>();
+    }
+
+    // A pick's pixmap after the pick: kept, the picture gone, or given back.
+    void keep(std::unique_ptr<ScreenPixmap> pixmap)
+    {
+        if (!pixmap || !pixmap->isValid() || !worthKeeping()) {
+            pixmap.reset();
+            return;
+        }
+        pixmap->clear();
+        m_pixmap = std::move(pixmap);
+        m_giveBack.start();
+    }
+
+private:
+    KeptPixmap()
+        : QObject(qGuiApp)
+    {
+        m_giveBack.setSingleShot(true);
+        m_giveBack.setInterval(GiveBackMs);
+        connect(&m_giveBack, &QTimer::timeout, this, [this] { m_pixmap.reset(); });
+    }
+
+    static QRect rootRect()
+    {
+        const xcb_screen_t *root = X11::rootScreen(X11::connection());
+        return QRect(0, 0, root->width_in_pixels, root->height_in_pixels);
+    }
+    static bool worthKeeping()
+    {
+        const QRect root = rootRect();
+        return qint64(root.width()) * root.height() <= MaxKeptPixels;
+    }
+
+    static constexpr qint64 MaxKeptPixels = qint64(3840) * 2160;
+    static constexpr int GiveBackMs = 60000;
+    std::unique_ptr<ScreenPixmap> m_pixmap;
+    QTimer m_giveBack;
+};
+
 // The root window copied into a pixmap on the X server: no pixel crosses the socket, the
 // server draws the overlay's background itself, and single pixels are read back on demand.
 class ServerScreen final : public FrozenScreen
@@ -36,7 +117,7 @@ public:
 
     bool take() override
     {
-        m_pixmap = std::make_unique<ScreenPixmap>();
+        m_pixmap = KeptPixmap::instance().take();
         if (!m_pixmap->isValid()) {
             m_pixmap.reset();
             m_failure = Failure::Unsupported;
@@ -88,10 +169,10 @@ public:
 
     void release() override
     {
-        // The window's background first, then the pixmap, then the copying context.
+        // The window's background first, then the pixmap (kept for the next pick, painted
+        // over, or freed), then the copying context.
         if (m_pixmap)
-            m_pixmap->release();
-        m_pixmap.reset();
+            KeptPixmap::instance().keep(std::move(m_pixmap));
         m_copied = false;
     }
 
@@ -168,25 +249,11 @@ DesktopShot grabbedPicture()
 
 enum class Kind { ServerPixmap, Portal, QtGrab };
 
-// An X server that is XWayland: by its extension where it announces one, else by its
-// screens' names (XWAYLAND0 …) or by the session the program runs in.
-bool onXWayland(xcb_connection_t *connection)
-{
-    if (X11::isXWayland(connection))
-        return true;
-    for (const QScreen *screen : QGuiApplication::screens()) {
-        if (screen->name().startsWith(QLatin1String("XWAYLAND")))
-            return true;
-    }
-    return qgetenv("XDG_SESSION_TYPE") == "wayland"
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
 Kind kindForThisDesktop()
 {
     if (xcb_connection_t *connection = X11::connection()) {
         // Under XWayland the root window is empty: only the compositor can give a picture.
-        if (onXWayland(connection))
+        if (X11::isXWayland(connection))
             return Kind::Portal;
         if (ScreenPixmap::available())
             return Kind::ServerPixmap;
@@ -196,11 +263,26 @@ Kind kindForThisDesktop()
                                                                        : Kind::QtGrab;
 }
 
+Kind thisDesktop()
+{
+    static const Kind kind = kindForThisDesktop();
+    return kind;
+}
+
 } // namespace
+
+void FrozenScreen::prepare()
+{
+    if (thisDesktop() != Kind::ServerPixmap)
+        return;
+    // What each pick would otherwise ask of the server again.
+    X11::prepareCompositingWatch(X11::connection());
+    KeptPixmap::instance().prepare();
+}
 
 std::unique_ptr<FrozenScreen> FrozenScreen::create()
 {
-    static const Kind kind = kindForThisDesktop();
+    const Kind kind = thisDesktop();
     switch (kind) {
     case Kind::ServerPixmap:
         return std::make_unique<ServerScreen>();

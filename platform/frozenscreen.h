@@ -52,6 +52,9 @@ public:
     // (wlroots' screencopy) where it offers one, else the desktop's screenshot portal (KWin's
     // own screenshots where that portal fails), Qt's screen grab elsewhere.
     static std::unique_ptr<FrozenScreen> create();
+    // Readies, while the program is idle, what every pick on this desktop needs and need not
+    // ask or make again: the next create() and take() then do only what changes.
+    static void prepare();
     // A picture already taken (at device resolution, its device pixel ratio set), shown
     // and read in this process; take() keeps it. A ratio above the screen's makes the scale
     // of its one region their quotient. Its offset() is where it lies on the virtual screen.

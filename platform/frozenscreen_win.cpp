@@ -78,6 +78,11 @@ DesktopShot grabbedPicture()
 
 } // namespace
 
+void FrozenScreen::prepare()
+{
+    // Nothing is kept between picks here: each makes its own bitmap.
+}
+
 std::unique_ptr<FrozenScreen> FrozenScreen::create()
 {
     if (!onWindowsPlatform())

@@ -10,6 +10,11 @@
 
 namespace ScreenPaint {
 
+void followPopup(QWidget *)
+{
+    // Windows draws the screen itself: a closed popup leaves nothing to wait for.
+}
+
 void settle(QWidget *window, bool)
 {
     // Windows repaints what a closed popup uncovered from the window's own WM_PAINT, which

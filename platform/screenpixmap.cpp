@@ -63,13 +63,18 @@ bool ScreenPixmap::showOn(quintptr window)
         return false;
     auto *connection = static_cast<xcb_connection_t *>(m_connection);
     const quint32 pixmap = m_pixmap;
-    const X11::Error error(
-        xcb_request_check(connection,
-                          xcb_change_window_attributes_checked(connection, xcb_window_t(window),
-                                                               XCB_CW_BACK_PIXMAP, &pixmap)));
-    // A window of another depth than the root's cannot show the picture.
-    if (error)
-        return false;
+    // A window of another depth than the root's cannot show the picture. The window that took
+    // one takes every other: its depth stays, and so is asked once.
+    static quint32 accepting = 0;
+    const auto cookie = xcb_change_window_attributes_checked(connection, xcb_window_t(window),
+                                                             XCB_CW_BACK_PIXMAP, &pixmap);
+    if (accepting == quint32(window)) {
+        xcb_discard_reply(connection, cookie.sequence);
+    } else {
+        if (X11::Error(xcb_request_check(connection, cookie)))
+            return false;
+        accepting = quint32(window);
+    }
     m_window = quint32(window);
     return true;
 }
@@ -109,20 +114,39 @@ QImage ScreenPixmap::pixels(const QRect &deviceRect) const
     return image;
 }
 
+void ScreenPixmap::unshow()
+{
+    if (!m_window)
+        return;
+    // The window may be gone already; an error about it harms nothing.
+    auto *connection = static_cast<xcb_connection_t *>(m_connection);
+    const quint32 none = XCB_BACK_PIXMAP_NONE;
+    xcb_discard_reply(
+        connection,
+        xcb_change_window_attributes_checked(connection, m_window, XCB_CW_BACK_PIXMAP, &none)
+            .sequence);
+    m_window = 0;
+}
+
+void ScreenPixmap::clear()
+{
+    if (!m_connection)
+        return;
+    auto *connection = static_cast<xcb_connection_t *>(m_connection);
+    unshow();
+    // The context's foreground is black, as made.
+    const xcb_rectangle_t all
+        = {0, 0, quint16(m_deviceRect.width()), quint16(m_deviceRect.height())};
+    xcb_poly_fill_rectangle(connection, m_pixmap, m_gc, 1, &all);
+    xcb_flush(connection);
+}
+
 void ScreenPixmap::release()
 {
     if (!m_connection)
         return;
     auto *connection = static_cast<xcb_connection_t *>(m_connection);
-    if (m_window) {
-        // The window may be gone already; an error about it harms nothing.
-        const quint32 none = XCB_BACK_PIXMAP_NONE;
-        xcb_discard_reply(
-            connection,
-            xcb_change_window_attributes_checked(connection, m_window, XCB_CW_BACK_PIXMAP, &none)
-                .sequence);
-        m_window = 0;
-    }
+    unshow();
     xcb_free_pixmap(connection, m_pixmap);
     xcb_free_gc(connection, m_gc);
     xcb_flush(connection);

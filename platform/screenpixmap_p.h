@@ -51,8 +51,17 @@ public:
     // Gives everything back, in the reverse order of making it: the window's background
     // first, then the pixmap, then the context. Also done by the destructor.
     void release();
+    // Gives the window its background back and paints the picture over in black, keeping the
+    // pixmap, its memory in the server touched, for another copy: nothing of the screen stays.
+    void clear();
+    // Forgets everything without a request: the connection is gone, and the server has freed
+    // all of it with the connection.
+    void abandon() { m_connection = nullptr; }
 
 private:
+    // The window's background back to none.
+    void unshow();
+
     void *m_connection = nullptr; // xcb_connection_t, owned by Qt
     quint32 m_root = 0;
     quint32 m_pixmap = 0;

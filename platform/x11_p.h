@@ -21,13 +21,20 @@ const xcb_screen_t *rootScreen(xcb_connection_t *connection);
 // green and blue at bits 16, 8 and 0 of a TrueColor visual.
 bool rootPixelsAreRgb888(xcb_connection_t *connection, const xcb_screen_t *screen);
 
-// True when the server is XWayland: its root window holds none of the other clients'
-// pixels, which only the compositor has.
+// True when the server is XWayland (by its extension, its screens' names or the session):
+// its root window holds none of the other clients' pixels, which only the compositor has.
 bool isXWayland(xcb_connection_t *connection);
 
 // True when a compositing manager runs on the connection's first screen (it owns
-// _NET_WM_CM_S0): windows are then drawn off the screen and composed by it.
+// _NET_WM_CM_S0): windows are then drawn off the screen and composed by it. Asked of the server
+// once; from then on the server's notices of the selection's owner keep the answer (a manager
+// may start or end at any time), so later calls cost nothing. prepare() asks off the pick's path.
 bool compositingManagerRunning(xcb_connection_t *connection);
+void prepareCompositingWatch(xcb_connection_t *connection);
+
+// The first event code of an extension (Damage, XFixes), 0 where the server lacks it. xcb keeps
+// the answer, so only the first call for each is a round trip.
+uint8_t firstEvent(xcb_connection_t *connection, xcb_extension_t *extension);
 
 struct FreeDeleter
 {

@@ -4,6 +4,7 @@
 set -euo pipefail
 
 dapplewick_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev
+    libxcb-xfixes0-dev libxcb-damage0-dev libxcb-xinput-dev
     libdeflate-dev fonts-ipafont)
 # Qt's own texts (dialog buttons, the colour dialog) in the user's language.
 dapplewick_packages+=(qt6-translations-l10n)
@@ -16,6 +17,8 @@ dapplewick_test_packages=(xvfb xauth openbox xdotool xclip x11-utils x11-xserver
 dapplewick_test_packages+=(clang-format shellcheck)
 # The settings file's end-to-end test: strace makes a save as slow as on a slow disk.
 dapplewick_test_packages+=(strace)
+# The pick under a compositing manager, and the capture benchmark's keys and clicks (XTest).
+dapplewick_test_packages+=(xcompmgr libxcb-xtest0-dev)
 # The package test: lintian on the .deb, and man (with groff) rendering its manual pages.
 dapplewick_test_packages+=(lintian man-db groff-base)
 # The pick on Wayland: a headless sway with XWayland, the Screenshot portal (the wlr backend

@@ -17,6 +17,8 @@
 //   e2e_pixel cursor-watch MS         prints "watching" once it listens, then "T SERIAL NAME"
 //                                     for each change of the shown cursor (T: CLOCK_MONOTONIC in
 //                                     ms), for MS milliseconds
+//   e2e_pixel cm-owner                prints the window that owns the compositing manager's
+//                                     selection of the screen (_NET_WM_CM_S<n>), 0 for none
 //
 // It talks to the display in $DISPLAY through xcb only, so it starts in a few milliseconds and
 // needs no window manager and no Qt platform plugin.
@@ -51,7 +53,7 @@ int usage()
         stderr,
         "usage: e2e_pixel pixel X Y | pixels X Y W H | grab X Y W H FILE.png | close WINDOW"
         " | coord-png W H FILE.png [X Y] | coord-root | diff A.png B.png [X Y W H] | cursor"
-        " | cursor-watch MS\n");
+        " | cursor-watch MS | cm-owner\n");
     return 2;
 }
 
@@ -67,12 +69,11 @@ class Display
 public:
     Display()
     {
-        int screenNumber = 0;
-        m_conn = xcb_connect(nullptr, &screenNumber);
+        m_conn = xcb_connect(nullptr, &m_number);
         if (xcb_connection_has_error(m_conn))
             return;
         xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_conn));
-        for (int i = 0; i < screenNumber && it.rem; ++i)
+        for (int i = 0; i < m_number && it.rem; ++i)
             xcb_screen_next(&it);
         m_screen = it.data;
     }
@@ -83,6 +84,7 @@ public:
     bool ok() const { return m_screen != nullptr; }
     xcb_connection_t *conn() const { return m_conn; }
     xcb_screen_t *screen() const { return m_screen; }
+    int number() const { return m_number; }
 
     const xcb_visualtype_t *rootVisual() const
     {
@@ -115,6 +117,7 @@ public:
 private:
     xcb_connection_t *m_conn = nullptr;
     xcb_screen_t *m_screen = nullptr;
+    int m_number = 0;
 };
 
 // The root window's pixels in a rectangle as RGB32; a null image when the server refuses.
@@ -383,6 +386,20 @@ int diffPictures(int argc, char *argv[])
     return 0;
 }
 
+// The compositing manager's selection of the display's screen, as such managers announce
+// themselves.
+int printCompositingManager(const Display &display)
+{
+    const std::string name = "_NET_WM_CM_S" + std::to_string(display.number());
+    XcbReply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
+        display.conn(), xcb_get_selection_owner(display.conn(), display.atom(name.c_str())),
+        nullptr));
+    if (!reply)
+        return 1;
+    std::printf("%u\n", reply->owner);
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
     if (argc < 2)
@@ -399,6 +416,7 @@ int main(int argc, char *argv[])
         : command == "coord-root"          ? 0
         : command == "cursor"              ? 0
         : command == "cursor-watch"        ? 1
+        : command == "cm-owner"            ? 0
                                            : -1;
     if (numbers < 0 || argc < 2 + numbers)
         return usage();
@@ -438,6 +456,8 @@ int main(int argc, char *argv[])
         return printCursor(display);
     if (command == "cursor-watch")
         return v[0] > 0 ? watchCursor(display, v[0]) : usage();
+    if (command == "cm-owner")
+        return printCompositingManager(display);
 
     if (command == "pixel") {
         if (v[0] < 0 || v[1] < 0 || v[0] >= screenW || v[1] >= screenH) {

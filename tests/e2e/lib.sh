@@ -34,6 +34,9 @@
 #       e2e_set_xft_dpi changes it for programs started later.
 #   E2E_QT_SCALING=1  leaves Qt's high-DPI scaling on; otherwise it is switched off, so that
 #       nothing of the machine's own setup can scale the program.
+#   E2E_COMPOSITOR=1  runs a compositing manager (xcompmgr) beside openbox, as composited X11
+#       desktops do: every window is drawn off the screen and the manager makes the frames;
+#       E2E_COMPOSITOR=fading has it fade windows in and out over a third of a second.
 # e2e_spawn starts another X client (a window of someone else's) that is stopped with the rest.
 
 # shellcheck source=tests/e2e/controls.sh
@@ -46,6 +49,7 @@ E2E_VERSION=${E2E_VERSION:-}
 E2E_MONITORS=${E2E_MONITORS:-}
 E2E_XFT_DPI=${E2E_XFT_DPI:-}
 E2E_QT_SCALING=${E2E_QT_SCALING:-0}
+E2E_COMPOSITOR=${E2E_COMPOSITOR:-0}
 # The root window gets a colour no test expects, so an unpainted window never passes for white
 # or black.
 E2E_ROOT_COLOR=${E2E_ROOT_COLOR:-#3a6ea5}
@@ -185,6 +189,23 @@ e2e_start_x()
         sed 's/^/  openbox: /' "$E2E_TMP/openbox.log" >&2
         e2e_fatal "openbox did not come up"
     }
+    case $E2E_COMPOSITOR in
+    1) e2e_start_compositor ;;
+    fading) e2e_start_compositor -f ;;
+    esac
+}
+
+# The compositing manager owns its selection once it composes the screen.
+e2e__compositing() { [[ $(e2e__x "$E2E_PIXEL" cm-owner) =~ ^[1-9] ]]; }
+
+# e2e_start_compositor [OPTION...]: xcompmgr on the display, stopped with the rest; waits until
+# it runs.
+e2e_start_compositor()
+{
+    e2e_need_tools xcompmgr
+    e2e_spawn xcompmgr "$@"
+    e2e_wait_for 10 e2e__compositing || e2e_fatal "xcompmgr did not come up"
+    e2e_log "compositing manager xcompmgr $*"
 }
 
 # e2e_set_monitors "WxH+X+Y ...": the screen as RandR monitors e2e-1, e2e-2, ..., the first

@@ -3,7 +3,8 @@
 # their own; checks run through e2e_expect look unreachable to shellcheck
 # A pick started from the menu (編集(&E), 画面上の色を取得(&C)) freezes the screen as the user
 # saw it before choosing the command: picked from the menu again and again, the frozen picture
-# where the menu was is what the screen showed there before the menu opened, never the menu.
+# where the menu was is what the screen showed there before the menu opened, never the menu,
+# also where a compositing manager draws the screen (E2E_COMPOSITOR), fading the menu out.
 # PICKS picks (30 by default: 20 s on a quiet machine, well inside a minute on two
 # cores).
 PICKS=${PICKS:-30}
@@ -47,8 +48,17 @@ item=($((mx + 40)) $((my + 10)))
 # left out of the comparison.
 read -r ax ay < <(e2e_area_origin)
 skip=($((ax + TOOLPICTURE_BOX[0] - mx)) $((ay + TOOLPICTURE_BOX[1] - my)) "${TOOLPICTURE_BOX[2]}" "${TOOLPICTURE_BOX[3]}")
-screen_unchanged() { e2e_grab "$mx" "$my" "$mw" "$mh" "$E2E_TMP/before.png"; }
-e2e_wait_for 5 screen_unchanged || e2e_fatal "no grab"
+# steady FILE: where the menu was, the screen as at the last call (kept in FILE): a compositing
+# manager may still be fading a window in or out.
+steady()
+{
+    e2e_grab "$mx" "$my" "$mw" "$mh" "$E2E_TMP/now.png" || return 1
+    cmp -s "$E2E_TMP/now.png" "$1" && return 0
+    mv "$E2E_TMP/now.png" "$1"
+    return 1
+}
+: >"$E2E_TMP/before.png"
+e2e_wait_for 5 steady "$E2E_TMP/before.png" || e2e_fatal "the screen did not settle"
 
 menu_shown=0 frozen_with_menu=0
 for ((i = 1; i <= PICKS; i++)); do
@@ -60,7 +70,9 @@ for ((i = 1; i <= PICKS; i++)); do
     fi
     e2e_click "${item[@]}"
     e2e_wait_for 10 e2e_find_overlay || e2e_fatal "pick $i: no overlay"
-    e2e_grab "$mx" "$my" "$mw" "$mh" "$E2E_TMP/during.png" || e2e_fatal "no grab"
+    # The frozen picture as it stays.
+    : >"$E2E_TMP/during.png"
+    e2e_wait_for 5 steady "$E2E_TMP/during.png" || e2e_fatal "pick $i: the overlay did not settle"
     differ=$(e2e_diff "$E2E_TMP/before.png" "$E2E_TMP/during.png" "${skip[@]}")
     if [[ $differ != 0 ]]; then
         e2e_log "pick $i: $differ pixels where the menu was differ from the screen before it"

@@ -62,6 +62,22 @@ sed "s|^Exec=.*|Exec=$E2E_APPDIR/$(basename "$WL_EXE")|" "$WL_LIBDIR/../../packa
     >"$XDG_DATA_HOME/applications/dapplewick.desktop"
 timeout 60 kbuildsycoca5 >>"$WL_TMP/sycoca.log" 2>&1 || e2e_fatal "kbuildsycoca5 failed"
 wl_place_app_top_right
+# KWin takes in the rebuilt database a moment after kbuildsycoca5 has ended (sooner or later on
+# a busy machine) and refuses the program until then, which answers with its box.
+granted()
+{
+    e2e_capture_command button
+    e2e_wait_for 15 wl_box_or_overlay || return 1
+    if wl_find_box; then
+        e2e_wait_for 5 e2e__active "$WL_BOX" || e2e_activate "$WL_BOX"
+        e2e_key Return
+        e2e_wait_for 5 wl_box_gone
+        return 1
+    fi
+    e2e_key Escape
+    e2e_wait_for 5 e2e_overlay_gone
+}
+e2e_wait_for 30 granted || e2e_fatal "KWin did not take in the program's grant"
 how=menu
 for point in 5,5 1919,1079 1920,0 3839,1079; do
     wl_expect_pick "$how" "${point%,*}" "${point#*,}"
