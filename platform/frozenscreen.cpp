@@ -103,17 +103,24 @@ private:
     bool m_copied = false;
 };
 
-// The picture a Wayland desktop gives: its screenshot portal's, or, where that fails (KDE
-// Plasma's portal cannot save into a missing Pictures folder), KWin's own. Why neither gave
-// one is the portal's account, unless only KWin was there to ask.
+// The picture a Wayland desktop gives: KWin's own where it grants it to this program (raw
+// pixels, no file, several times sooner than the portal, which asks KWin too), else its
+// screenshot portal's. A refusal holds for the whole run (the grant comes with the installed
+// desktop file), so later picks go straight to the portal.
 DesktopShot desktopShot()
 {
     using Failure = DesktopShot::Failure;
-    DesktopShot shot = Portal::screenshot(PortalCallTimeoutMs);
-    if (shot.picture.isNull() && shot.failure != Failure::Cancelled && KWin::offersScreenshots()) {
-        DesktopShot own = KWin::captureWorkspace(PortalCallTimeoutMs);
-        if (!own.picture.isNull() || shot.failure == Failure::Unsupported)
-            shot = std::move(own);
+    static bool kwinRefused = false;
+    DesktopShot shot {{}, Failure::Unsupported};
+    if (!kwinRefused && KWin::offersScreenshots()) {
+        shot = KWin::captureWorkspace(PortalCallTimeoutMs);
+        kwinRefused = shot.failure == Failure::Refused;
+    }
+    if (shot.failure == Failure::Refused || shot.failure == Failure::Unsupported) {
+        DesktopShot portal = Portal::screenshot(PortalCallTimeoutMs);
+        // Where there is no portal either, KWin's account stands.
+        if (portal.failure != Failure::Unsupported || shot.failure == Failure::Unsupported)
+            shot = std::move(portal);
     }
     if (shot.picture.isNull())
         return shot;

@@ -28,8 +28,8 @@ public:
     virtual ~FrozenScreen();
 
     // The implementation for this desktop, the same kind for the whole run: the X server's
-    // own copy of its root window on X11, the desktop's screenshot portal on Wayland (KWin's
-    // own screenshots where that portal fails), Qt's screen grab elsewhere.
+    // own copy of its root window on X11; on Wayland KWin's own screenshots where KWin grants
+    // them, else the desktop's screenshot portal; Qt's screen grab elsewhere.
     static std::unique_ptr<FrozenScreen> create();
     // A picture already taken (at device resolution, its device pixel ratio set), shown
     // and read in this process; take() keeps it. A ratio above the screen's makes scale()
