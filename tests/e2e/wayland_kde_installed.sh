@@ -15,42 +15,14 @@
 # or from a Release build of SOURCE_FOLDER made here, which takes a few minutes.
 source_dir=${1:?source folder}
 shift
-if [[ -z ${DAPPLEWICK_E2E_NAMESPACE:-} ]]; then
-    # Over /usr only for this test and what it starts.
-    if [[ $(id -u) -ne 0 ]] || ! unshare --mount --propagation private true 2>/dev/null; then
-        echo "[wayland_kde_installed] SKIP: no mount namespace of our own here (needs root)" >&2
-        exit 77
-    fi
-    exec unshare --mount --propagation private env DAPPLEWICK_E2E_NAMESPACE=1 bash "$0" "$source_dir" "$@"
-fi
 # shellcheck source=wayland_lib.sh
 source "$(dirname "$0")/wayland_lib.sh"
+wl_own_mount_namespace "$0" "$source_dir" "$@"
 wl_init "$@"
-for tool in dpkg-deb kbuildsycoca5 dbus-monitor; do
-    command -v "$tool" >/dev/null || e2e_fatal "$tool is not installed"
-done
-
-# --- the package, installed over /usr in this namespace --------------------------------------
-
-release_build=${DAPPLEWICK_RELEASE_BUILD:-}
-packing=("$WL_TMP/package")
-[[ -n $release_build ]] && packing=(--from "$release_build" "$WL_TMP/package")
-e2e_log "packing ${release_build:-a Release build of $source_dir} (log: $WL_TMP/package.log)"
-if ! bash "$source_dir/scripts/package.sh" "${packing[@]}" >"$WL_TMP/package.log" 2>&1; then
-    tail -n 30 "$WL_TMP/package.log" | sed 's/^/  | /' >&2
-    e2e_fatal "scripts/package.sh failed"
-fi
-deb=$(tail -n1 "$WL_TMP/package.log")
-root=$WL_TMP/root
-dpkg-deb -x "$deb" "$root" || e2e_fatal "dpkg-deb -x failed"
-for dir in bin share/applications; do
-    mount -t overlay overlay -o "lowerdir=$root/usr/$dir:/usr/$dir" "/usr/$dir" \
-        || e2e_fatal "cannot lay the package's $dir over /usr/$dir"
-done
-INSTALLED=/usr/bin/dapplewick
-e2e_expect_eq "Exec=$INSTALLED" "$(grep '^Exec=' /usr/share/applications/dapplewick.desktop)" \
+command -v dbus-monitor >/dev/null || e2e_fatal "dbus-monitor is not installed"
+wl_install_package "$source_dir" "${DAPPLEWICK_RELEASE_BUILD:-}"
+e2e_expect_eq "Exec=$WL_INSTALLED" "$(grep '^Exec=' /usr/share/applications/dapplewick.desktop)" \
     "the packaged desktop entry"
-timeout 60 kbuildsycoca5 >>"$WL_TMP/sycoca.log" 2>&1 || e2e_fatal "kbuildsycoca5 failed"
 
 wl_start_desktop kwin 2
 
@@ -66,20 +38,6 @@ calls()
     awk -v m="member=$1" -v s="${2:+sender=$2 }" '$1 == "method" && $NF == m && index($0, s) { n++ } END { print n + 0 }' "$WL_TMP/calls.log"
 }
 caller_of() { awk -v m="member=$1" '$1 == "method" && $NF == m { for (i = 1; i <= NF; i++) if ($i ~ /^sender=/) s = substr($i, 8) } END { print s }' "$WL_TMP/calls.log"; }
-
-# wl_launch_installed: the installed program started from its place as a desktop starts it,
-# in a fresh working folder; its settings go to the user's configuration folder.
-WL_INSTALLED_RUNS=0
-wl_launch_installed()
-{
-    WL_INSTALLED_RUNS=$((WL_INSTALLED_RUNS + 1))
-    E2E_APPDIR=$WL_TMP/installed-$WL_INSTALLED_RUNS
-    mkdir -p "$E2E_APPDIR"
-    E2E_APP=$INSTALLED
-    E2E_APPLOG=$WL_TMP/app-installed-$WL_INSTALLED_RUNS.log
-    rm -rf -- "$XDG_CONFIG_HOME/dapplewick"
-    e2e_run_app wl__managed XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP="$WL_CURRENT_DESKTOP"
-}
 
 # expect_picks WHAT POINT...: exact picks, by the pipette and the menu in turn; KWin asked for
 # each and the portal for none.

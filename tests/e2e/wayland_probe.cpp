@@ -33,15 +33,22 @@
 //       Presses and releases each key (an X keysym, 0xff0d is Return) through mutter's remote
 //       desktop (org.gnome.Mutter.RemoteDesktop), which reaches the shell's own dialogs where
 //       XTEST does not. Exit 0, 3 no remote desktop session.
+//   e2e_wayland_probe kwin-capture
+//       Asks KWin for the whole workspace (org.kde.KWin.ScreenShot2's CaptureWorkspace, raw
+//       pixels through a pipe) and reads all of it: the floor under any pick on KWin. KWin
+//       answers only a caller its desktop entry grants that interface. Prints "size WxH" and
+//       "answer_ms T", from the call to the last byte read. Exit 0, 1 refused or failed.
 //   Exit 2: usage.
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusUnixFileDescriptor>
 #include <QElapsedTimer>
 #include <QExposeEvent>
 #include <QGuiApplication>
@@ -53,6 +60,9 @@
 #include <QUrl>
 
 #include <xcb/xcb.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -520,6 +530,54 @@ int gnomeKeys(const QStringList &args)
 
 } // namespace
 
+// --- kwin-capture ----------------------------------------------------------------------------
+
+int kwinCapture()
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return 1;
+    QElapsedTimer clock;
+    clock.start();
+    QDBusMessage reply;
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
+            QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("CaptureWorkspace"));
+        call << QVariantMap {{QStringLiteral("native-resolution"), true}}
+             << QVariant::fromValue(QDBusUnixFileDescriptor(ends[1]));
+        ::close(ends[1]);
+        reply = QDBusConnection::sessionBus().call(call, QDBus::Block, AnswerTimeoutMs);
+    }
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        std::printf("error %s\n", qPrintable(reply.errorName()));
+        ::close(ends[0]);
+        return 1;
+    }
+    const QVariantMap results
+        = qdbus_cast<QVariantMap>(reply.arguments().constFirst().value<QDBusArgument>());
+    const qint64 size = results.value(QStringLiteral("stride")).toLongLong()
+        * results.value(QStringLiteral("height")).toLongLong();
+    std::vector<char> pixels(size_t(qMax<qint64>(size, 0)));
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(ends[0], pixels.data() + done, size_t(size - done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::close(ends[0]);
+    const qint64 ms = clock.elapsed();
+    if (size <= 0 || done != size) {
+        std::printf("error %lld of %lld bytes\n", static_cast<long long>(done),
+                    static_cast<long long>(size));
+        return 1;
+    }
+    std::printf("size %dx%d\nanswer_ms %lld\n", results.value(QStringLiteral("width")).toInt(),
+                results.value(QStringLiteral("height")).toInt(), static_cast<long long>(ms));
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     const bool gui = argc > 1 && std::strcmp(argv[1], "show") == 0;
@@ -539,6 +597,8 @@ int main(int argc, char **argv)
         status = show(*static_cast<QGuiApplication *>(app.get()), args);
     } else if (command == QLatin1String("gnome-keys")) {
         status = gnomeKeys(args);
+    } else if (command == QLatin1String("kwin-capture")) {
+        status = kwinCapture();
     } else if (command == QLatin1String("silent-portal")) {
         status = silentPortal(*app);
     } else if (command == QLatin1String("screenshot")) {
