@@ -75,6 +75,28 @@ capture()
     MS=$(awk '/^shown_ms / { print $2 }' <<<"$out")
 }
 
+# capture_watched: as capture, but the probe already looks when the pipette is clicked, so no
+# start of the probe's own is counted in a pick quicker than it (KWin's, GNOME's).
+capture_watched()
+{
+    local t0 out ox oy bx by watch=$WL_TMP/watch.out pid seen
+    read -r ox oy < <(e2e_area_origin)
+    read -r bx by < <(e2e_point PIPETTE)
+    e2e_move $((ox + bx)) $((oy + by)) || e2e_fatal "the pointer did not reach the pipette"
+    "$WL_PROBE" wait-overlay 0 10000 "${PROBES[@]}" >"$watch" 2>&1 &
+    pid=$!
+    e2e_wait_for 5 grep -qx watching "$watch" || e2e_fatal "the probe does not look: $(cat "$watch")"
+    t0=$(date +%s%N)
+    timeout 10 xdotool click 1
+    wait "$pid" || e2e_fatal "the overlay never showed the screen's picture: $(cat "$watch")"
+    out=$(cat "$watch")
+    E2E_OVERLAY=$(awk '/^window / { print $2 }' <<<"$out")
+    e2e_key Escape
+    e2e_wait_for 5 e2e_overlay_gone || e2e_fatal "Escape did not close the overlay"
+    seen=$(awk '/^shown_ms / { print $2 }' <<<"$out")
+    MS=$(awk -v s="$seen" -v t="$t0" 'BEGIN { printf "%.1f", s - t / 1e6 }')
+}
+
 # kwin_floor: one bare CaptureWorkspace, every byte read.
 kwin_floor()
 {
@@ -104,20 +126,20 @@ measure_kwin_installed()
     local first_bare=$MS
     kwin_floor
     local first_floor=$MS
-    capture
+    capture_watched
     local first_capture=$MS bare=() floor=() shown=() i
     for ((i = 0; i < runs; i++)); do
         bare_call
         bare+=("$MS")
         kwin_floor
         floor+=("$MS")
-        capture
+        capture_watched
         shown+=("$MS")
     done
     e2e_close_app 10 || e2e_log "the program did not end on close"
     bench_rows kwin "the installed package" portal "$first_bare" "${bare[*]}" floor "$first_floor" \
         "${floor[*]}" shown "$first_capture" "${shown[*]}" >"$results/kwin"
-    umount /usr/bin /usr/share/applications 2>/dev/null
+    umount /usr/bin /usr/share/applications 2>/dev/null || true
 )
 
 # bench_rows DESKTOP WHAT portal FIRST "RUNS" [floor FIRST "RUNS"] shown FIRST "RUNS": the
@@ -149,6 +171,7 @@ bench_rows()
 }
 
 # measure DESKTOP: one desktop, started, measured and stopped; prints its lines of the table.
+# CAPTURE: the command's measurement (capture, or capture_watched).
 measure()
 (
     wl_init "$build/dapplewick" "$build/tests/e2e/e2e_pixel" "$build/tests/e2e/e2e_wayland_probe" \
@@ -164,12 +187,12 @@ measure()
 
     bare_call
     local first_bare=$MS
-    capture
+    ${CAPTURE:-capture}
     local first_capture=$MS bare=() shown=() i
     for ((i = 0; i < runs; i++)); do
         bare_call
         bare+=("$MS")
-        capture
+        ${CAPTURE:-capture}
         shown+=("$MS")
     done
     e2e_close_app 10 || e2e_log "the program did not end on close"
@@ -187,6 +210,7 @@ results=$(mktemp -d "${TMPDIR:-/tmp}/dapplewick-wl-bench.XXXXXX")
 for desktop in ${BENCH_DESKTOPS:-sway kwin gnome}; do
     case $desktop in
     kwin) measure_kwin_installed ;;
+    gnome) CAPTURE=capture_watched measure gnome ;;
     *) measure "$desktop" ;;
     esac || echo "$desktop: not measured (see above)" >"$results/$desktop"
 done

@@ -14,6 +14,7 @@
 //       root of XWayland holds nothing). Prints "window 0xID", "shown_ms T", T counted from
 //       SINCE_NS (nanoseconds of the real-time clock, as date +%s%N prints them), and "looks N",
 //       the rounds it took (1: it was there at the first look, so T is only an upper bound).
+//       "watching" comes first, once it looks: a caller may start it before the command.
 //       Exit 0 seen, 4 not within TIMEOUT_MS.
 //   e2e_wayland_probe window-hex WINDOW X,Y ...
 //       Prints "#RRGGBB" of each point of an X window (its own coordinates), as the window
@@ -297,6 +298,10 @@ int waitOverlay(const QStringList &args)
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
     for (int i = 0; i < screenNumber && it.rem; ++i)
         xcb_screen_next(&it);
+    // From here on each look costs a round of requests alone: a caller that starts the wait
+    // before the command (SINCE_NS 0 makes shown_ms the real-time clock's) sees no start-up.
+    std::printf("watching\n");
+    std::fflush(stdout);
     const long long deadline = nowNs() + timeoutMs * 1000000LL;
     int status = 4;
     for (int looks = 1; nowNs() < deadline; ++looks) {
