@@ -75,19 +75,32 @@ capture()
     MS=$(awk '/^shown_ms / { print $2 }' <<<"$out")
 }
 
-# capture_watched: as capture, but the probe already looks when the pipette is clicked, so no
-# start of the probe's own is counted in a pick quicker than it (KWin's, GNOME's).
+# capture_watched: as capture, but the probe already looks when the command is given, so no
+# start of the probe's own is counted in a pick quicker than it (KWin's, GNOME's). With
+# BENCH_COMMAND=menu the command is 編集 → 画面上の色を取得 (Return on the open menu) instead
+# of the toolbar's pipette.
 capture_watched()
 {
-    local t0 out ox oy bx by watch=$WL_TMP/watch.out pid seen
-    read -r ox oy < <(e2e_area_origin)
-    read -r bx by < <(e2e_point PIPETTE)
-    e2e_move $((ox + bx)) $((oy + by)) || e2e_fatal "the pointer did not reach the pipette"
+    local t0 out ox oy bx by watch=$WL_TMP/watch.out pid seen before
+    if [[ ${BENCH_COMMAND:-button} == menu ]]; then
+        e2e_activate || e2e_log "the main window did not get the keyboard focus"
+        before=$(e2e_app_windows | wc -l)
+        e2e_key alt+e
+        e2e_wait_for 5 e2e__more_windows "$before" || e2e_fatal "no menu after alt+e"
+    else
+        read -r ox oy < <(e2e_area_origin)
+        read -r bx by < <(e2e_point PIPETTE)
+        e2e_move $((ox + bx)) $((oy + by)) || e2e_fatal "the pointer did not reach the pipette"
+    fi
     "$WL_PROBE" wait-overlay 0 10000 "${PROBES[@]}" >"$watch" 2>&1 &
     pid=$!
     e2e_wait_for 5 grep -qx watching "$watch" || e2e_fatal "the probe does not look: $(cat "$watch")"
     t0=$(date +%s%N)
-    timeout 10 xdotool click 1
+    if [[ ${BENCH_COMMAND:-button} == menu ]]; then
+        timeout 10 xdotool key Return
+    else
+        timeout 10 xdotool click 1
+    fi
     wait "$pid" || e2e_fatal "the overlay never showed the screen's picture: $(cat "$watch")"
     out=$(cat "$watch")
     E2E_OVERLAY=$(awk '/^window / { print $2 }' <<<"$out")
