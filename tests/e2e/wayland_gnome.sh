@@ -72,6 +72,20 @@ dbus-monitor --session "interface='org.freedesktop.portal.Request',member='Respo
     >"$WL_TMP/responses.log" 2>&1 &
 RESPONSES_PID=$!
 responses_above() { (($(grep -c 'member=Response' "$WL_TMP/responses.log") > $1)); }
+# answered_files N: the files the answers after the Nth named (the shell writes to the home
+# when there is no Pictures folder of XDG's); files_gone N: none of them is left.
+answered_files()
+{
+    awk -v n="$1" '/member=Response/ { r++ } r > n && match($0, /string "file:\/\/[^"]*"/) {
+        print substr($0, RSTART + 15, RLENGTH - 16) }' "$WL_TMP/responses.log"
+}
+files_gone()
+{
+    local file
+    while read -r file; do
+        [[ ! -e $file ]] || return 1
+    done < <(answered_files "$1")
+}
 wl_launch_app
 wl_place_app_top_right
 for case in "Escape, then Allow" "Escape, a new pick, then Allow"; do
@@ -103,8 +117,11 @@ for case in "Escape, then Allow" "Escape, a new pick, then Allow"; do
         e2e_expect_eq "no box, no overlay" "$(wl_box_or_overlay && echo "a box or an overlay" || echo "no box, no overlay")" \
             "$case: nothing shows"
     fi
-    e2e_expect_eq "$WL_PICTURES_KEPT" "$(e2e_wait_output "$WL_PICTURES_KEPT" 5 wl_pictures_left)" \
-        "$case: the shell's picture removed, the user's kept"
+    e2e_expect test -n "$(answered_files "$answered")"
+    e2e_wait_for 5 files_gone "$answered" || true
+    e2e_expect_eq "" "$(answered_files "$answered" | while read -r f; do [[ -e $f ]] && echo "$f"; done)" \
+        "$case: the shell's pictures removed"
+    e2e_expect_eq "$WL_PICTURES_KEPT" "$(wl_pictures_left)" "$case: the user's pictures kept"
 done
 e2e_stop_pid "$RESPONSES_PID"
 e2e_stop_pid "$MONITOR_PID"
