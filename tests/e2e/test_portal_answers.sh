@@ -13,6 +13,11 @@
 #   - The portal answers late: the pointer over the window shows the wait once the moment has
 #     passed and not before, and is as it was after Escape; an answer within the moment shows
 #     no wait cursor at all.
+#   - KWin's own screenshots (a stand-in KWin beside it), asked first: a writer that never
+#     polls gets every byte through; data shorter than described, or a picture larger than any
+#     screen, says (read as a screen reader reads the box) that the picture could not be read;
+#     KWin's wait keeps the window painting, Escape and the close box work in it; a refusal
+#     sends the pick, and the later ones, to the portal.
 #   - The portal never answers: SIGTERM ends the program, its settings saved; the X server's
 #     going away saves the settings as the program holds them, and the program ends.
 # shellcheck source=lib.sh
