@@ -20,12 +20,22 @@
 #
 # DIR defaults to build-bench/ in the repository (made here when missing), a Release build
 # without sanitizers. BENCH_DESKTOPS ("sway kwin gnome") chooses the desktops.
+#
+# On KWin the program measured is the Debian package made from that build, installed as it
+# comes over /usr in a mount namespace of the benchmark's own (so KWin grants it its own
+# screenshots), and beside the two a bare CaptureWorkspace of KWin's (the probe, granted by a
+# desktop entry of its own): the floor under any pick there. The three run in turn, run by run.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=bench/bench_build.sh
 source "$repo/bench/bench_build.sh"
 bench_setup 21 dapplewick e2e_pixel e2e_wayland_probe e2e_wayland_rootshim -- "$@"
+# KWin's part installs the package over /usr, for this run alone.
+if [[ " ${BENCH_DESKTOPS:-sway kwin gnome} " == *" kwin "* && -z ${DAPPLEWICK_E2E_NAMESPACE:-} && $(id -u) == 0 ]] \
+    && unshare --mount --propagation private true 2>/dev/null; then
+    exec unshare --mount --propagation private env DAPPLEWICK_E2E_NAMESPACE=1 bash "$0" "$@"
+fi
 runs=$BENCH_RUNS build=$BENCH_BUILD
 
 set +eu
@@ -100,6 +110,114 @@ capture()
     MS=$(awk '/^shown_ms / { print $2 }' <<<"$out")
 }
 
+# capture_watched: as capture, but the probe already looks when the command is given, so no
+# start of the probe's own is counted in a pick quicker than it (KWin's, GNOME's). With
+# BENCH_COMMAND=menu the command is 編集 → 画面上の色を取得 (Return on the open menu) instead
+# of the toolbar's pipette.
+capture_watched()
+{
+    local t0 out ox oy bx by watch=$WL_TMP/watch.out pid seen before
+    if [[ ${BENCH_COMMAND:-button} == menu ]]; then
+        e2e_activate || e2e_log "the main window did not get the keyboard focus"
+        before=$(e2e_app_windows | wc -l)
+        e2e_key alt+e
+        e2e_wait_for 5 e2e__more_windows "$before" || e2e_fatal "no menu after alt+e"
+    else
+        read -r ox oy < <(e2e_area_origin)
+        read -r bx by < <(e2e_point PIPETTE)
+        e2e_move $((ox + bx)) $((oy + by)) || e2e_fatal "the pointer did not reach the pipette"
+    fi
+    "$WL_PROBE" wait-overlay 0 10000 "${PROBES[@]}" >"$watch" 2>&1 &
+    pid=$!
+    e2e_wait_for 5 grep -qx watching "$watch" || e2e_fatal "the probe does not look: $(cat "$watch")"
+    t0=$(date +%s%N)
+    if [[ ${BENCH_COMMAND:-button} == menu ]]; then
+        timeout 10 xdotool key Return
+    else
+        timeout 10 xdotool click 1
+    fi
+    wait "$pid" || e2e_fatal "the overlay never showed the screen's picture: $(cat "$watch")"
+    out=$(cat "$watch")
+    E2E_OVERLAY=$(awk '/^window / { print $2 }' <<<"$out")
+    e2e_key Escape
+    e2e_wait_for 5 e2e_overlay_gone || e2e_fatal "Escape did not close the overlay"
+    seen=$(awk '/^shown_ms / { print $2 }' <<<"$out")
+    MS=$(awk -v s="$seen" -v t="$t0" 'BEGIN { printf "%.1f", s - t / 1e6 }')
+}
+
+# kwin_floor: one bare CaptureWorkspace, every byte read.
+kwin_floor()
+{
+    local out
+    out=$(wl_probe kwin-capture) || e2e_fatal "a bare CaptureWorkspace failed: $out"
+    MS=$(awk '/^answer_ms / { print $2 }' <<<"$out")
+}
+
+# measure_kwin_installed: KWin with the installed package, the bare portal call and the bare
+# CaptureWorkspace beside it, run by run; prints its lines of the table.
+measure_kwin_installed()
+(
+    [[ -n ${DAPPLEWICK_E2E_NAMESPACE:-} ]] || e2e_fatal "KWin's part needs a mount namespace of its own (root)"
+    wl_init "$build/dapplewick" "$build/tests/e2e/e2e_pixel" "$build/tests/e2e/e2e_wayland_probe" \
+        "$build/tests/e2e/libe2e_wayland_rootshim.so"
+    # The probe's own grant, as the package's entry gives the program its.
+    mkdir -p "$XDG_DATA_HOME/applications"
+    printf '[Desktop Entry]\nType=Application\nName=Probe\nExec=%s\nNoDisplay=true\nX-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n' \
+        "$build/tests/e2e/e2e_wayland_probe" >"$XDG_DATA_HOME/applications/dapplewick-probe.desktop"
+    wl_install_package "$repo" "$build"
+    wl_start_desktop kwin
+    mkdir -p "$HOME/Pictures"
+    wl_launch_installed
+    wl_place_app_top_right
+
+    bare_call
+    local first_bare=$MS
+    kwin_floor
+    local first_floor=$MS
+    capture_watched
+    local first_capture=$MS bare=() floor=() shown=() i
+    for ((i = 0; i < runs; i++)); do
+        bare_call
+        bare+=("$MS")
+        kwin_floor
+        floor+=("$MS")
+        capture_watched
+        shown+=("$MS")
+    done
+    e2e_close_app 10 || e2e_log "the program did not end on close"
+    bench_rows kwin "the installed package" portal "$first_bare" "${bare[*]}" floor "$first_floor" \
+        "${floor[*]}" shown "$first_capture" "${shown[*]}" >"$results/kwin"
+    umount /usr/bin /usr/share/applications 2>/dev/null || true
+)
+
+# bench_rows DESKTOP WHAT portal FIRST "RUNS" [floor FIRST "RUNS"] shown FIRST "RUNS": the
+# table's lines of one desktop, each row's median and p95, and the ratios of the command's
+# and the floor's to the bare portal call.
+bench_rows()
+{
+    local desktop=$1 what=$2 kind first list label
+    shift 2
+    declare -A median p95
+    while (($#)); do
+        kind=$1 first=$2 list=$3
+        shift 3
+        # shellcheck disable=SC2086  # the runs, one word each
+        median[$kind]=$(bench_median $list) p95[$kind]=$(bench_p95 $list)
+        case $kind in
+        portal) label="bare portal call" ;;
+        floor) label="bare CaptureWorkspace" ;;
+        shown) label="command to overlay ($what)" ;;
+        esac
+        awk -v d="$desktop" -v l="$label" -v m="${median[$kind]}" -v p="${p95[$kind]}" -v r="$list" -v f="$first" \
+            'BEGIN { printf "%-6s %-40s median %7.1f ms  p95 %7.1f ms   (runs: %s; uncounted first: %s)\n", d, l, m, p, r, f }'
+    done
+    for kind in floor shown; do
+        [[ -n ${median[$kind]:-} ]] || continue
+        awk -v d="$desktop" -v k="$kind" -v sm="${median[$kind]}" -v sp="${p95[$kind]}" -v bm="${median[portal]}" -v bp="${p95[portal]}" \
+            'BEGIN { printf "%-6s ratio of the %-27s median %7.2f x   p95 %7.2f x\n", d, (k == "floor" ? "bare CaptureWorkspace" : "command to overlay"), sm / bm, sp / bp }'
+    done
+}
+
 # measure DESKTOP: one desktop, started, measured and stopped; prints its lines of the table.
 measure()
 (
@@ -157,7 +275,10 @@ measure()
 
 results=$(mktemp -d "${TMPDIR:-/tmp}/dapplewick-wl-bench.XXXXXX")
 for desktop in ${BENCH_DESKTOPS:-sway kwin gnome}; do
-    measure "$desktop" || echo "$desktop: not measured (see above)" >"$results/$desktop"
+    case $desktop in
+    kwin) measure_kwin_installed ;;
+    *) measure "$desktop" ;;
+    esac || echo "$desktop: not measured (see above)" >"$results/$desktop"
 done
 echo "Wayland capture, headless 1920x1080 (software rendering), $runs runs each"
 for desktop in ${BENCH_DESKTOPS:-sway kwin gnome}; do

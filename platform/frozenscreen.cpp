@@ -199,13 +199,13 @@ bool coversRoot(const QSize &picture, const QSize &root)
 }
 
 // The picture a Wayland desktop gives: a wlroots compositor's own copy of each output where it
-// offers one; else its screenshot portal's, or, where that fails (KDE Plasma's portal cannot
-// save into a missing Pictures folder), KWin's own. Why none gave one is the portal's
-// account, unless only KWin was there to ask.
+// offers one; KWin's own where it grants it to this program (raw pixels, no file, several
+// times sooner than the portal, which asks KWin too); else its screenshot portal's. Neither
+// the copy's absence nor KWin's refusal changes within a run (KWin's grant comes with the
+// installed desktop file), so each is asked once and later picks go straight on.
 DesktopShot desktopShot()
 {
     using Failure = DesktopShot::Failure;
-    // A compositor that does not offer the copy never will in this run: asked once.
     static bool copyOffered = true;
     if (copyOffered) {
         DesktopShot own = Screencopy::captureOutputs(ScreencopyTimeoutMs);
@@ -213,11 +213,17 @@ DesktopShot desktopShot()
             return own;
         copyOffered = own.failure != Failure::Unsupported;
     }
-    DesktopShot shot = Portal::screenshot(PortalCallTimeoutMs);
-    if (shot.picture.isNull() && shot.failure != Failure::Cancelled && KWin::offersScreenshots()) {
-        DesktopShot own = KWin::captureWorkspace(PortalCallTimeoutMs);
-        if (!own.picture.isNull() || shot.failure == Failure::Unsupported)
-            shot = std::move(own);
+    static bool kwinRefused = false;
+    DesktopShot shot {{}, Failure::Unsupported};
+    if (!kwinRefused && KWin::offersScreenshots()) {
+        shot = KWin::captureWorkspace(PortalCallTimeoutMs);
+        kwinRefused = shot.failure == Failure::Refused;
+    }
+    if (shot.failure == Failure::Refused || shot.failure == Failure::Unsupported) {
+        DesktopShot portal = Portal::screenshot(PortalCallTimeoutMs);
+        // Where there is no portal either, KWin's account stands.
+        if (portal.failure != Failure::Unsupported || shot.failure == Failure::Unsupported)
+            shot = std::move(portal);
     }
     if (shot.picture.isNull())
         return shot;

@@ -48,9 +48,9 @@ public:
     virtual ~FrozenScreen();
 
     // The implementation for this desktop, the same kind for the whole run: the X server's
-    // own copy of its root window on X11, on Wayland the compositor's own copy of each output
-    // (wlroots' screencopy) where it offers one, else the desktop's screenshot portal (KWin's
-    // own screenshots where that portal fails), Qt's screen grab elsewhere.
+    // own copy of its root window on X11; on Wayland the compositor's own copy of each output
+    // (wlroots' screencopy) where it offers one, KWin's own screenshots where KWin grants them,
+    // else the desktop's screenshot portal; Qt's screen grab elsewhere.
     static std::unique_ptr<FrozenScreen> create();
     // Readies, while the program is idle, what every pick on this desktop needs and need not
     // ask or make again: the next create() and take() then do only what changes.

@@ -1,21 +1,16 @@
 #include "platform/portalscreenshot_p.h"
 
+#include "platform/desktopwait_p.h"
 #include "platform/pngdecoder_p.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QEvent>
-#include <QEventLoop>
 #include <QFile>
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QObject>
-#include <QTimer>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QVariantMap>
-#include <QWidget>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,112 +30,99 @@ const QString RequestInterface = QStringLiteral("org.freedesktop.portal.Request"
 // Response codes of a portal request: 0 success, 1 cancelled by the user, 2 other failure.
 constexpr uint ResponseSuccess = 0;
 constexpr uint ResponseCancelled = 1;
-// How long a wait goes on before the pointer shows it.
-constexpr int WaitCursorDelayMs = 400;
+// At most this many requests a cancelled pick left unanswered are listened to; older ones
+// are given up.
+constexpr int MaxOutstandingRequests = 8;
 
-// Receives the one Response signal of a request and ends the wait for it.
-class ResponseReceiver : public QObject
+QImage readAnswer(const QUrl &url, const struct timespec &since, bool *cancelled = nullptr);
+
+// One Screenshot request, listened to from before it is sent until the portal answers it:
+// by the pick that made it, or, once that pick has been cancelled, by whichever pick waits
+// then (GNOME 43 keeps its question on the screen after the request is closed, and answers
+// the closed request when the user does), or by none: then its file, the portal's fresh
+// shot, is removed. Every request still unanswered is in requests(), oldest first.
+class PortalRequest : public QObject
 {
     Q_OBJECT
 public:
-    bool answered = false;
-    bool cancelled = false;
+    PortalRequest(const QDBusConnection &bus, const struct timespec &requestedAt)
+        : requestedAt(requestedAt)
+        , m_bus(bus)
+    {
+        requests().push_back(this);
+    }
+    ~PortalRequest() override
+    {
+        listen({});
+        requests().removeOne(this);
+    }
+
+    static QList<PortalRequest *> &requests()
+    {
+        static QList<PortalRequest *> all;
+        return all;
+    }
+
+    // Listens at path instead of where it listened before (none: nowhere).
+    bool listen(const QString &path)
+    {
+        if (!m_path.isEmpty())
+            m_bus.disconnect(PortalService, m_path, RequestInterface, QStringLiteral("Response"),
+                             this, SLOT(onResponse(uint, QVariantMap)));
+        m_path = path;
+        return path.isEmpty()
+            || m_bus.connect(PortalService, path, RequestInterface, QStringLiteral("Response"),
+                             this, SLOT(onResponse(uint, QVariantMap)));
+    }
+    const QString &path() const { return m_path; }
+
+    // The pick now waiting, told of an answer through its finish(); none between picks.
+    static DesktopWait *&waitingPick()
+    {
+        static DesktopWait *pick = nullptr;
+        return pick;
+    }
+    // The request whose answer ended the waiting pick.
+    static PortalRequest *&answerForPick()
+    {
+        static PortalRequest *answer = nullptr;
+        return answer;
+    }
+
+    const struct timespec requestedAt;
+    // This program has closed it: the portal may still answer (GNOME 43 does).
+    bool closed = false;
     uint response = 2;
     QVariantMap results;
-    QEventLoop loop;
-
-    void cancel()
-    {
-        cancelled = true;
-        loop.quit();
-    }
 
 public Q_SLOTS:
     void onResponse(uint code, const QVariantMap &values)
     {
-        answered = true;
+        listen({});
         response = code;
         results = values;
-        loop.quit();
-    }
-};
-
-// While the desktop is asked: the program's windows paint but take no input (no second
-// command starts meanwhile), Escape cancels the wait, and a window that is closed (its close
-// box, a logout) closes as always and cancels it too. A wait longer than a moment (a question
-// to the user, a slow desktop) shows the wait cursor; a plain screenshot, answered well within
-// that moment, changes no pointer, since a new pointer makes the compositor draw the screen
-// again while it takes the picture.
-class WaitingForDesktop : public QObject
-{
-public:
-    explicit WaitingForDesktop(ResponseReceiver *receiver)
-        : m_receiver(receiver)
-    {
-        m_cursorDelay.setSingleShot(true);
-        // A coarse timer may fire up to 5 % early, inside the moment.
-        m_cursorDelay.setTimerType(Qt::PreciseTimer);
-        m_cursorDelay.callOnTimeout(this, [this] {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            m_cursorShown = true;
-        });
-        m_cursorDelay.start(WaitCursorDelayMs);
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~WaitingForDesktop() override
-    {
-        QCoreApplication::instance()->removeEventFilter(this);
-        if (m_cursorShown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-                m_receiver->cancel();
-            return true;
-        case QEvent::Close:
-            // After the window has handled it (saved, say): the wait ends with the event.
-            if (isMainWindowLike(watched))
-                QMetaObject::invokeMethod(
-                    m_receiver, [receiver = m_receiver] { receiver->cancel(); },
-                    Qt::QueuedConnection);
-            return false;
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-            return true;
-        default:
-            return false;
+        // A request closed here and then answered "cancelled" is the portal's echo of the
+        // close: no answer to any pick.
+        if (DesktopWait *pick = waitingPick();
+            pick && !answerForPick() && !(closed && code == ResponseCancelled)) {
+            answerForPick() = this;
+            pick->finish();
+            return;
         }
+        discard();
+    }
+
+    // An answer no pick takes: the portal's fresh shot it names goes, and so does this.
+    void discard()
+    {
+        if (response == ResponseSuccess)
+            readAnswer(QUrl(results.value(QStringLiteral("uri")).toString()), requestedAt);
+        deleteLater();
     }
 
 private:
-    static bool isMainWindowLike(const QObject *watched)
-    {
-        if (!watched->isWidgetType())
-            return false;
-        const auto *widget = static_cast<const QWidget *>(watched);
-        return widget->isWindow() && widget->windowType() != Qt::Popup
-            && widget->windowType() != Qt::ToolTip;
-    }
-
-    ResponseReceiver *m_receiver;
-    QTimer m_cursorDelay;
-    bool m_cursorShown = false;
+    QDBusConnection m_bus;
+    QString m_path;
 };
 
 // The request's object path as the portal will make it, so that its Response can be
@@ -153,18 +135,6 @@ QString requestPath(const QDBusConnection &bus, const QString &token)
         sender.remove(0, 1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     return PortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
-}
-
-bool subscribe(QDBusConnection &bus, const QString &path, ResponseReceiver *receiver)
-{
-    return bus.connect(PortalService, path, RequestInterface, QStringLiteral("Response"), receiver,
-                       SLOT(onResponse(uint, QVariantMap)));
-}
-
-void unsubscribe(QDBusConnection &bus, const QString &path, ResponseReceiver *receiver)
-{
-    bus.disconnect(PortalService, path, RequestInterface, QStringLiteral("Response"), receiver,
-                   SLOT(onResponse(uint, QVariantMap)));
 }
 
 // Asks the portal to drop a request this program no longer waits for.
@@ -219,9 +189,10 @@ void removeIfFresh(const QByteArray &native, const struct stat &read, const stru
     ::unlink(native.constData());
 }
 
-// The picture in an open file, read and decoded on a thread of its own: a large picture takes
-// a moment, and the wait goes on meanwhile (the window paints, Escape and the close box end
-// it). A wait that ends first leaves the thread to finish on its own and drop what it made.
+// The picture in an open file, read and decoded: on a thread of its own while a wait goes on
+// (a large picture takes a moment; meanwhile the window paints, Escape and the close box end
+// the wait), or here for an answer no pick waits for. A wait that ends first leaves the thread
+// to finish on its own and drop what it made.
 class Reading
 {
 public:
@@ -233,10 +204,10 @@ public:
     Reading(const Reading &) = delete;
     Reading &operator=(const Reading &) = delete;
 
-    static std::shared_ptr<Reading> start(int fd, ResponseReceiver *waiting)
+    static std::shared_ptr<Reading> start(int fd, DesktopWait *wait)
     {
         auto reading = std::make_shared<Reading>(fd);
-        reading->m_waiting = waiting;
+        reading->m_wait = wait;
         try {
             std::thread([reading] { reading->run(); }).detach();
         } catch (const std::system_error &) {
@@ -246,26 +217,15 @@ public:
         return reading;
     }
 
-    // The picture once read, null before then or when the file holds none.
+    // The picture once read, null before then or when the file holds none; done says which.
+    // Whoever takes it no longer waits.
     QImage take(bool *done)
     {
         const std::lock_guard lock(m_mutex);
-        m_waiting = nullptr;
+        m_wait = nullptr;
+        m_abandoned = !m_done;
         *done = m_done;
         return std::move(m_picture);
-    }
-
-    bool done()
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_done;
-    }
-
-private:
-    bool waited()
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_waiting != nullptr;
     }
 
     void run()
@@ -276,7 +236,7 @@ private:
             const QByteArray bytes = file.readAll();
             // A wait that ended during the read (a slow disk) wants no picture; and the program
             // may be ending, Qt's reader with it.
-            if (waited()) {
+            if (!abandoned()) {
                 picture = PngDecoder::decode(bytes);
                 if (!picture.isNull() && picture.format() != QImage::Format_RGB32)
                     picture.convertTo(QImage::Format_RGB32);
@@ -285,26 +245,35 @@ private:
         const std::lock_guard lock(m_mutex);
         m_picture = std::move(picture);
         m_done = true;
-        // Under the lock: the waiting side lets go of the receiver under it before it goes.
-        if (m_waiting)
+        // Under the lock: the waiting side lets go of the wait under it before the wait goes.
+        if (m_wait)
             QMetaObject::invokeMethod(
-                m_waiting, [waiting = m_waiting] { waiting->loop.quit(); }, Qt::QueuedConnection);
+                m_wait, [wait = m_wait] { wait->finish(); }, Qt::QueuedConnection);
+    }
+
+private:
+    bool abandoned()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_abandoned;
     }
 
     const int m_fd;
     std::mutex m_mutex;
-    ResponseReceiver *m_waiting = nullptr;
+    DesktopWait *m_wait = nullptr;
     QImage m_picture;
     bool m_done = false;
+    bool m_abandoned = false;
 };
 
 // The picture in the file the answer names. Only a regular file is read, opened so that the
 // open itself cannot wait (a FIFO would wait for a writer for ever) and never through a link;
-// a device, a FIFO, a link or a folder gives no picture. The wait for the answer goes on while
-// it is read; when that wait is cancelled meanwhile, receiver says so and there is no picture.
-QImage readAnswer(const QUrl &url, const struct timespec &since, ResponseReceiver &receiver)
+// a device, a FIFO, a link or a folder gives no picture. With cancelled given, a pick waits for
+// it, alive, while it is read; when that wait is cancelled meanwhile, cancelled says so and
+// there is no picture.
+QImage readAnswer(const QUrl &url, const struct timespec &since, bool *cancelled)
 {
-    if (!url.isLocalFile() || receiver.cancelled)
+    if (!url.isLocalFile())
         return {};
     const QByteArray native = QFile::encodeName(url.toLocalFile());
     const int fd
@@ -318,15 +287,23 @@ QImage readAnswer(const QUrl &url, const struct timespec &since, ResponseReceive
         ::close(fd);
         return {};
     }
-    const std::shared_ptr<Reading> reading = Reading::start(fd, &receiver);
-    if (!reading->done())
-        receiver.loop.exec();
-    bool done = false;
-    QImage image = reading->take(&done);
-    if (!done) {
-        // Cancelled, or every event loop was told to end (the program is quitting).
-        receiver.cancelled = true;
-        return {};
+    QImage image;
+    if (!cancelled) {
+        Reading reading(fd);
+        reading.run();
+        bool done = false;
+        image = reading.take(&done);
+    } else {
+        DesktopWait wait;
+        const std::shared_ptr<Reading> reading = Reading::start(fd, &wait);
+        wait.run();
+        bool done = false;
+        image = reading->take(&done);
+        if (!done) {
+            // Cancelled, or every event loop was told to end (the program is quitting).
+            *cancelled = true;
+            return {};
+        }
     }
     if (!image.isNull())
         removeIfFresh(native, status, since);
@@ -343,13 +320,27 @@ DesktopShot screenshot(int callTimeoutMs)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return {{}, Failure::Unsupported};
-    const struct timespec requestedAt = now();
     static uint serial = 0;
     const QString token = QStringLiteral("dapplewick%1").arg(++serial);
-    ResponseReceiver receiver;
-    QString path = requestPath(bus, token);
-    if (!subscribe(bus, path, &receiver))
+    // Owned by requests() until it is answered, whatever becomes of this pick.
+    auto *request = new PortalRequest(bus, now());
+    while (PortalRequest::requests().size() > MaxOutstandingRequests)
+        delete PortalRequest::requests().constFirst();
+    if (!request->listen(requestPath(bus, token))) {
+        delete request;
         return {{}, Failure::NoAnswer};
+    }
+
+    // From here on an answer to this request, or to one an earlier pick cancelled, ends the
+    // wait: after Escape GNOME's question stays on the screen, and the user's answer to it
+    // comes to the request that put it there, while a newer one waits behind it.
+    DesktopWait wait;
+    PortalRequest::waitingPick() = &wait;
+    PortalRequest::answerForPick() = nullptr;
+    const auto pickEnded = qScopeGuard([] {
+        PortalRequest::waitingPick() = nullptr;
+        PortalRequest::answerForPick() = nullptr;
+    });
 
     QDBusMessage call = QDBusMessage::createMethodCall(
         PortalService, PortalPath, QStringLiteral("org.freedesktop.portal.Screenshot"),
@@ -359,40 +350,42 @@ DesktopShot screenshot(int callTimeoutMs)
                          {QStringLiteral("interactive"), false}};
     const QDBusMessage reply = bus.call(call, QDBus::Block, callTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        unsubscribe(bus, path, &receiver);
+        delete request;
         return {{}, callFailure(reply)};
     }
     // Portals older than the handle_token convention make a path of their own.
     const QString handle = reply.arguments().constFirst().value<QDBusObjectPath>().path();
-    if (!handle.isEmpty() && handle != path) {
-        unsubscribe(bus, path, &receiver);
-        path = handle;
-        if (!subscribe(bus, path, &receiver)) {
-            closeRequest(bus, path);
-            return {{}, Failure::NoAnswer};
-        }
+    if (!handle.isEmpty() && handle != request->path() && !request->listen(handle)) {
+        closeRequest(bus, handle);
+        delete request;
+        return {{}, Failure::NoAnswer};
     }
-    // The wait goes on while the answer's picture is read.
-    const WaitingForDesktop waiting(&receiver);
-    if (!receiver.answered)
-        receiver.loop.exec();
-    unsubscribe(bus, path, &receiver);
-
-    if (!receiver.answered) {
-        // Cancelled here, or every event loop was told to end (the program is quitting).
-        closeRequest(bus, path);
+    const DesktopWait::End end = wait.run();
+    PortalRequest *answer = PortalRequest::answerForPick();
+    if (answer != request) {
+        // Cancelled here, every event loop told to end (the program quits), or answered by an
+        // earlier request: this one is dropped, though the portal may still answer it.
+        request->closed = true;
+        closeRequest(bus, request->path());
+    }
+    if (end != DesktopWait::End::Finished || !answer) {
+        if (answer)
+            answer->discard();
         return {{}, Failure::Cancelled};
     }
-    if (receiver.response == ResponseCancelled)
+    const std::unique_ptr<PortalRequest> answered(answer);
+    if (answered->response == ResponseCancelled)
         return {{}, Failure::Undelivered};
-    if (receiver.response != ResponseSuccess)
+    if (answered->response != ResponseSuccess)
         return {{}, Failure::Refused};
-    QImage picture = readAnswer(QUrl(receiver.results.value(QStringLiteral("uri")).toString()),
-                                requestedAt, receiver);
-    if (receiver.cancelled)
+    bool cancelled = false;
+    QImage picture = readAnswer(QUrl(answered->results.value(QStringLiteral("uri")).toString()),
+                                answered->requestedAt, &cancelled);
+    if (cancelled)
         return {{}, Failure::Cancelled};
     return {picture, picture.isNull() ? Failure::Unreadable : Failure::None};
 }
+
 } // namespace Portal
 
 #include "portalscreenshot.moc"

@@ -14,26 +14,157 @@
 //       Prints "ready" once it owns the name, and "request N T" for each call, N from 1 and T
 //       the time it came (CLOCK_MONOTONIC in ms, as e2e_pixel cursor-watch prints it).
 //       Exit 1 when the name cannot be had.
+//
+//   e2e_fake_portal --kwin ANSWER_FILE
+//       Stands in for KWin's own screenshots instead (org.kde.KWin.ScreenShot2's
+//       CaptureWorkspace, raw pixels through the pipe the caller gives): the first line says
+//         plain W H   describes a W x H picture of one colour and writes all of it, as KWin
+//                     does, with plain writes that never poll (the first 64 KiB before the
+//                     answer, the rest after it); prints "wrote N" or "write failed: ERROR"
+//         short W H   describes a W x H picture and writes half of it, then closes the pipe
+//         none W H    describes a W x H picture and closes the pipe without writing
+//         hold W H    describes a W x H picture, writes nothing and keeps the pipe open
+//         refuse      refuses the caller, as KWin does one without the grant
+//         never       takes the call and never answers it
+//       Prints "ready" and "request N T" as above.
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
 #include <QFile>
 #include <QImage>
 #include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
 constexpr QRgb FreshColour = 0xFF123456;
+constexpr QRgb KWinColour = 0xFF654321;
+// What a pipe holds before its writer waits (Linux's default).
+constexpr size_t PipeBytes = 65536;
+
+// "request N T" for a call, T on the clock e2e_pixel cursor-watch prints.
+void printRequest(int n)
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::printf("request %d %lld\n", n, (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000);
+    std::fflush(stdout);
+}
+
+// The answer file's first line.
+QString answerLine(const QString &answerFile)
+{
+    QFile file(answerFile);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine()).trimmed()
+                                          : QString();
+}
+
+// Writes as a writer that never polls does: a short write or an error ends it.
+bool writePlainly(int fd, const uchar *bytes, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            std::printf("write failed: %s\n", std::strerror(errno));
+            std::fflush(stdout);
+            return false;
+        }
+        bytes += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+class KWinScreenShot : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.KWin.ScreenShot2")
+public:
+    explicit KWinScreenShot(QString answerFile)
+        : m_answerFile(std::move(answerFile))
+    {
+    }
+    ~KWinScreenShot() override
+    {
+        for (const int fd : m_held)
+            ::close(fd);
+    }
+
+public Q_SLOTS:
+    QVariantMap CaptureWorkspace(const QVariantMap &options, const QDBusUnixFileDescriptor &pipe)
+    {
+        Q_UNUSED(options);
+        printRequest(++m_requests);
+        const QString line = answerLine(m_answerFile);
+        const QString how = line.section(QLatin1Char(' '), 0, 0);
+        if (how == QLatin1String("refuse")) {
+            sendErrorReply(QStringLiteral("org.kde.KWin.ScreenShot2.Error.NoAuthorized"),
+                           QStringLiteral("The process is not authorized to take a screenshot"));
+            return {};
+        }
+        setDelayedReply(true);
+        if (how == QLatin1String("never")) {
+            m_held.push_back(::dup(pipe.fileDescriptor()));
+            return {};
+        }
+        const int width = line.section(QLatin1Char(' '), 1, 1).toInt();
+        const int height = line.section(QLatin1Char(' '), 2, 2).toInt();
+        const QVariantMap results {{QStringLiteral("type"), QStringLiteral("raw")},
+                                   {QStringLiteral("width"), uint(width)},
+                                   {QStringLiteral("height"), uint(height)},
+                                   {QStringLiteral("stride"), uint(width) * 4},
+                                   {QStringLiteral("format"), uint(QImage::Format_RGB32)}};
+        const int fd = ::dup(pipe.fileDescriptor());
+        if (how == QLatin1String("hold") || how == QLatin1String("none")) {
+            connection().send(message().createReply(results));
+            if (how == QLatin1String("hold"))
+                m_held.push_back(fd);
+            else
+                ::close(fd);
+            return {};
+        }
+        QImage picture(width, height, QImage::Format_RGB32);
+        picture.fill(KWinColour);
+        const size_t size = how == QLatin1String("short") ? size_t(picture.sizeInBytes()) / 2
+                                                          : size_t(picture.sizeInBytes());
+        // A pipe's worth before the answer, so that the rest meets a full pipe.
+        const size_t first = qMin(size, PipeBytes);
+        if (!writePlainly(fd, picture.constBits(), first)) {
+            ::close(fd);
+            return {};
+        }
+        connection().send(message().createReply(results));
+        std::thread([fd, picture, first, size] {
+            if (writePlainly(fd, picture.constBits() + first, size - first))
+                std::printf("wrote %zu\n", size);
+            std::fflush(stdout);
+            ::close(fd);
+        }).detach();
+        return {};
+    }
+
+private:
+    QString m_answerFile;
+    int m_requests = 0;
+    std::vector<int> m_held;
+};
 
 class ScreenshotPortal : public QObject, protected QDBusContext
 {
@@ -49,20 +180,14 @@ public Q_SLOTS:
     QDBusObjectPath Screenshot(const QString &parentWindow, const QVariantMap &options)
     {
         Q_UNUSED(parentWindow);
-        timespec now {};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        std::printf("request %d %lld\n", ++m_requests,
-                    (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000);
-        std::fflush(stdout);
+        printRequest(++m_requests);
         QString sender = message().service().mid(1);
         sender.replace(QLatin1Char('.'), QLatin1Char('_'));
         const QString token = options.value(QStringLiteral("handle_token")).toString();
         const QDBusObjectPath handle(
             QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token));
 
-        QFile file(m_answerFile);
-        QString line = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine()).trimmed()
-                                                      : QString();
+        QString line = answerLine(m_answerFile);
         int delayMs = 0;
         if (line.startsWith(QLatin1String("after "))) {
             delayMs = line.section(QLatin1Char(' '), 1, 1).toInt();
@@ -102,16 +227,25 @@ private:
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: e2e_fake_portal ANSWER_FILE\n");
+    const bool kwin = argc == 3 && std::strcmp(argv[1], "--kwin") == 0;
+    if (argc != 2 && !kwin) {
+        std::fprintf(stderr, "usage: e2e_fake_portal [--kwin] ANSWER_FILE\n");
         return 2;
     }
-    ScreenshotPortal portal(QString::fromLocal8Bit(argv[1]));
+    // A caller that gave up closes its end; the writer hears of it as an error.
+    std::signal(SIGPIPE, SIG_IGN);
+    const QString answerFile = QString::fromLocal8Bit(argv[argc - 1]);
+    ScreenshotPortal portal(answerFile);
+    KWinScreenShot kwinScreenShot(answerFile);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
-                            QDBusConnection::ExportAllSlots)
-        || !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
-        std::fprintf(stderr, "e2e_fake_portal: cannot own the portal's name\n");
+    const bool owned = kwin ? bus.registerObject(QStringLiteral("/org/kde/KWin/ScreenShot2"),
+                                                 &kwinScreenShot, QDBusConnection::ExportAllSlots)
+            && bus.registerService(QStringLiteral("org.kde.KWin"))
+                            : bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                 &portal, QDBusConnection::ExportAllSlots)
+            && bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    if (!owned) {
+        std::fprintf(stderr, "e2e_fake_portal: cannot own the name\n");
         return 1;
     }
     std::printf("ready\n");

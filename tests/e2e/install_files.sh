@@ -47,9 +47,10 @@ e2e_expect appstreamcli validate --no-net --pedantic "$metainfo"
 # The tree check also finds the launchable's desktop entry and the icon in the prefix.
 e2e_expect appstreamcli validate-tree --no-net "$prefix"
 
-# The entry launches what was installed, under the icon name the window uses, and a task
-# bar matches the window's class (WM_CLASS "dapplewick", "dapplewick") to it.
-e2e_expect_eq dapplewick "$(desktop_value "$desktop" Exec)" "Exec"
+# The entry launches what was installed, by its full path (KWin matches the running executable
+# to no bare name), under the icon name the window uses, and a task bar matches the window's
+# class (WM_CLASS "dapplewick", "dapplewick") to it.
+e2e_expect_eq "$prefix/bin/dapplewick" "$(desktop_value "$desktop" Exec)" "Exec"
 e2e_expect_eq dapplewick "$(desktop_value "$desktop" Icon)" "Icon"
 e2e_expect_eq false "$(desktop_value "$desktop" Terminal)" "Terminal"
 e2e_expect_eq "Graphics;" "$(desktop_value "$desktop" Categories)" "Categories"

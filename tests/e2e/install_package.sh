@@ -61,6 +61,12 @@ expected="./usr/bin/dapplewick
 ./usr/share/metainfo/io.github.dapplewick.metainfo.xml"
 e2e_expect_eq "$expected" "$(cd "$root" && find . -type f -o -type l | LC_ALL=C sort)" "file list"
 e2e_expect test -x "$root/usr/bin/dapplewick"
+# The desktop entry starts the packaged executable by its full path (KWin grants its own
+# screenshots to no bare name), and the desktop's validator takes it.
+e2e_expect_eq /usr/bin/dapplewick "$(desktop_value "$root/usr/share/applications/dapplewick.desktop" Exec)" "Exec"
+if command -v desktop-file-validate >/dev/null; then
+    e2e_expect desktop-file-validate "$root/usr/share/applications/dapplewick.desktop"
+fi
 e2e_expect_eq "ELF 64-bit" "$(file -b "$root/usr/bin/dapplewick" | cut -c1-10)" "executable type"
 
 e2e_expect_eq dapplewick "$(field Package)" "Package"

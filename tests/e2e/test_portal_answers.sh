@@ -19,6 +19,11 @@
 #   - The portal answers late: the pointer over the window shows the wait once the moment has
 #     passed and not before, and is as it was after Escape; an answer within the moment shows
 #     no wait cursor at all.
+#   - KWin's own screenshots (a stand-in KWin beside it), asked first: a writer that never
+#     polls gets every byte through; data shorter than described, or a picture larger than any
+#     screen, says (read as a screen reader reads the box) that the picture could not be read;
+#     KWin's wait keeps the window painting, Escape and the close box work in it; a refusal
+#     sends the pick, and the later ones, to the portal.
 #   - The portal never answers: SIGTERM ends the program, its settings saved; the X server's
 #     going away saves the settings as the program holds them, and the program ends.
 # shellcheck source=lib.sh
@@ -35,8 +40,12 @@ e2e_start_x
 
 # --- a private session bus and the stand-in portal on it ------------------------------------
 
-e2e_bus_config session "$XDG_RUNTIME_DIR/bus-portal" >"$E2E_TMP/bus.conf"
-e2e_start_session_bus "$E2E_TMP/bus.conf" "$E2E_TMP/bus.log"
+# It can start the accessibility bus, and nothing else: no real portal in the stand-in's place
+# (and no dconf: the bus's switches are kept in the launcher's memory).
+mkdir -p "$E2E_TMP/services"
+cp /usr/share/dbus-1/services/org.a11y.Bus.service "$E2E_TMP/services/" || e2e_fatal "the accessibility bus is not installed"
+e2e_bus_config session "$XDG_RUNTIME_DIR/bus-portal" "$E2E_TMP/services" >"$E2E_TMP/bus.conf"
+e2e_start_session_bus "$E2E_TMP/bus.conf" "$E2E_TMP/bus.log" GSETTINGS_BACKEND=memory
 E2E_SPAWNED+=("$E2E_BUS_DAEMON_PID")
 
 ANSWER=$E2E_TMP/answer
@@ -47,6 +56,17 @@ answer never
 E2E_SPAWNED+=("$!")
 e2e_wait_for 10 grep -qx ready "$PORTAL_LOG" || e2e_fatal "the stand-in portal did not start: $(cat "$PORTAL_LOG")"
 requests() { grep -c '^request ' "$PORTAL_LOG"; }
+
+# The accessibility bus beside it, switched on as a screen reader does, to read the boxes' texts.
+ATSPI_READ=$E2E_LIBDIR/atspi_read.py
+a11y_set()
+{
+    timeout 10 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+        org.freedesktop.DBus.Properties.Set string:org.a11y.Status "string:$1" variant:boolean:true
+}
+e2e_wait_for 10 a11y_set IsEnabled >/dev/null || e2e_fatal "the accessibility bus did not start"
+a11y_set ScreenReaderEnabled >/dev/null || e2e_fatal "the screen reader switch is not there"
+atspi() { timeout 30 /usr/bin/python3 "$ATSPI_READ" "$E2E_PID" "$@"; }
 requests_above() { (($(requests) > $1)); }
 
 # --- what the answers name ------------------------------------------------------------------
@@ -164,6 +184,121 @@ e2e_expect_eq "$PICTURES/Twice.png $PICTURES/Twice.png.also $PICTURES/link.png $
     "nothing else in the pictures folder"
 e2e_expect kill -0 "$E2E_PID"
 
+# --- KWin's own screenshots ------------------------------------------------------------------
+# Where KWin offers ScreenShot2 it is asked first: a stand-in KWin on the same bus answers as
+# the test says. A writer that never polls gets every byte (the pipe's end it is given blocks);
+# data shorter than KWin described, or none, says the picture could not be read, and so does a
+# picture larger than any screen, at once; while KWin takes its time the window paints, Escape
+# cancels and the close box closes and saves. A refusal sends the pick to the portal, and the
+# later picks of the run straight there.
+
+KWIN_ANSWER=$E2E_TMP/kwin-answer
+KWIN_LOG=$E2E_TMP/kwin.log
+kwin_answer() { printf '%s\n' "$*" >"$KWIN_ANSWER"; }
+kwin_answer never
+answer never # only KWin is to answer these picks
+"$FAKE_PORTAL" --kwin "$KWIN_ANSWER" >"$KWIN_LOG" 2>&1 &
+KWIN_PID=$!
+E2E_SPAWNED+=("$KWIN_PID")
+e2e_wait_for 10 grep -qx ready "$KWIN_LOG" || e2e_fatal "the stand-in KWin did not start: $(cat "$KWIN_LOG")"
+kwin_requests() { grep -c '^request ' "$KWIN_LOG"; }
+kwin_requests_above() { (($(kwin_requests) > $1)); }
+
+# box_says TEXT: the box's text, as a screen reader reads it, is TEXT.
+box_says() { atspi texts | grep -qxF "$1"; }
+UNREADABLE='ﾃﾞｽｸﾄｯﾌﾟから受け取った画面の写しを読めませんでした。'
+# kwin_pick WHAT SECONDS: the capture command, KWin asked; then a box or the overlay within
+# SECONDS.
+kwin_pick()
+{
+    local asked
+    asked=$(kwin_requests)
+    e2e_click_area "${PIPETTE[@]}"
+    e2e_wait_for 10 kwin_requests_above "$asked" || { e2e_expect_eq "asked" "not asked" "$1: KWin asked"; return 1; }
+    e2e_wait_for "$2" box_or_overlay && return 0
+    e2e_expect_eq "a box or the frozen screen within $2 s" "neither" "$1"
+    return 1
+}
+close_box_or_overlay()
+{
+    if find_box; then
+        e2e_activate "$BOX"
+        e2e_key Return
+        e2e_expect e2e_wait_for 5 lt__fewer_windows 1
+    elif e2e_find_overlay; then
+        e2e_key Escape
+        e2e_expect e2e_wait_for 5 e2e_overlay_gone
+    fi
+}
+
+read -r root_w root_h < <(e2e_root_size)
+KWIN_RGB="101 67 33" # the stand-in's picture
+KWIN_ROWS=( # what | how KWin answers | what the program shows, in at most 4 s
+    "KWin writing plainly|plain $root_w $root_h|$KWIN_RGB"
+    "KWin's data shorter than it said|short $root_w $root_h|box"
+    "KWin's description without data|none $root_w $root_h|box"
+    "a picture of 2^31 bytes|hold 32768 16384|box"
+)
+for row in "${KWIN_ROWS[@]}"; do
+    IFS='|' read -r what how shows <<<"$row"
+    kwin_answer "$how"
+    kwin_pick "$what" 4 || { close_box_or_overlay; continue; }
+    if [[ $shows == box ]]; then
+        e2e_expect_eq "box" "$(find_box && echo box || echo "the frozen screen")" "$what: a box"
+        e2e_expect e2e_wait_for 5 box_says "$UNREADABLE"
+    else
+        e2e_expect_eq "frozen screen" "$(e2e_find_overlay && echo "frozen screen" || echo box)" "$what: shown"
+        e2e_expect_eq "$shows" "$(e2e_pixel 5 5)" "$what: the frozen screen shows KWin's picture"
+    fi
+    close_box_or_overlay
+done
+e2e_expect grep -q '^wrote ' "$KWIN_LOG"
+e2e_expect_eq "" "$(grep '^write failed' "$KWIN_LOG")" "KWin's plain writes all went through"
+
+# KWin takes its time: the window paints (hidden and shown again, it shows its colour), the
+# wait cursor comes, Escape cancels at once (the next pick is taken straight away).
+kwin_answer never
+asked=$(kwin_requests)
+e2e_click_area "${PIPETTE[@]}"
+e2e_expect e2e_wait_for 10 kwin_requests_above "$asked"
+e2e__x xdotool windowminimize --sync "$E2E_WID" >/dev/null 2>&1
+e2e__x xdotool windowmap --sync "$E2E_WID" >/dev/null 2>&1
+e2e__x xdotool windowactivate "$E2E_WID" >/dev/null 2>&1
+e2e_expect_eq "254 255 254" "$(e2e_wait_area_pixel "${BG_LEFT[@]}" "254 255 254" 3)" \
+    "KWin's wait: the window paints"
+e2e_key Escape
+kwin_answer plain "$root_w" "$root_h"
+kwin_pick "after Escape in KWin's wait" 3 && e2e_expect e2e_find_overlay
+close_box_or_overlay
+
+# The close box in KWin's wait: the program ends at once, saved.
+kwin_answer never
+asked=$(kwin_requests)
+e2e_click_area "${PIPETTE[@]}"
+e2e_expect e2e_wait_for 10 kwin_requests_above "$asked"
+e2e_expect e2e_close_app 3
+e2e_expect_eq 0 "$E2E_EXIT_STATUS" "exit status after the close box in KWin's wait"
+e2e_expect_eq "254 255 254" \
+    "$(for key in Red Green Blue; do lt_ini_value "$SETTINGS" Color "$key"; done | paste -sd ' ')" \
+    "saved after the close box in KWin's wait"
+
+# Refused: the portal's picture, shown as soon; the next pick does not ask KWin again.
+e2e_launch_app
+kwin_answer refuse
+answer fresh "$PICTURES/Screenshot.png"
+asked=$(requests)
+kwin_pick "KWin refuses" 4
+e2e_expect requests_above "$asked"
+e2e_expect_eq "$FRESH_RGB" "$(e2e_find_overlay && e2e_pixel 5 5)" "KWin refuses: the portal's picture"
+close_box_or_overlay
+kwin_asked=$(kwin_requests) asked=$(requests)
+e2e_click_area "${PIPETTE[@]}"
+e2e_expect e2e_wait_for 10 requests_above "$asked"
+e2e_expect e2e_wait_for 5 box_or_overlay
+close_box_or_overlay
+e2e_expect_eq "$kwin_asked" "$(kwin_requests)" "after a refusal KWin is not asked again"
+e2e_stop_pid "$KWIN_PID"
+
 # --- the pointer while the desktop is asked --------------------------------------------------
 # A wait longer than a moment (400 ms) shows the wait cursor over the program's window, not
 # sooner, and Escape brings the pointer back as it was; an answer within the moment shows no
@@ -186,7 +321,6 @@ changes_since() { awk -v t="$1" '$1 != "watching" && $1 >= t' "$CURSOR_LOG"; }
 
 read -r area_x area_y < <(e2e_area_origin)
 OVER_WINDOW=($((area_x + PIPETTE[0])) $((area_y + PIPETTE[1])))
-read -r root_w root_h < <(e2e_root_size)
 OVER_SCREEN=($((root_w - 10)) $((root_h - 10)))
 e2e_move "${OVER_SCREEN[@]}"
 SCREEN_SHAPE=$(cursor_shape) SCREEN_SERIAL=$(cursor_serial)

@@ -637,6 +637,65 @@ wl_launch_app()
     e2e_run_app wl__managed XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP="$WL_CURRENT_DESKTOP" "${wayland[@]}"
 }
 
+# --- the installed package -------------------------------------------------------------------
+
+# wl_own_mount_namespace SCRIPT ARG...: runs SCRIPT again with ARG... in a mount namespace of
+# its own (once), so that wl_install_package changes /usr for it alone; exits 77 (skip) where
+# there can be none (not root).
+wl_own_mount_namespace()
+{
+    [[ -z ${DAPPLEWICK_E2E_NAMESPACE:-} ]] || return 0
+    if [[ $(id -u) -ne 0 ]] || ! unshare --mount --propagation private true 2>/dev/null; then
+        echo "[$(basename "$1" .sh)] SKIP: no mount namespace of our own here (needs root)" >&2
+        exit 77
+    fi
+    exec unshare --mount --propagation private env DAPPLEWICK_E2E_NAMESPACE=1 bash "$@"
+}
+
+# wl_install_package SOURCE_FOLDER [RELEASE_BUILD]: the Debian package as built (packed from
+# RELEASE_BUILD, a Release build, or from a Release build of SOURCE_FOLDER made here, which
+# takes minutes) and installed as it comes: its executable and desktop entry laid over
+# /usr/bin and /usr/share/applications (in wl_own_mount_namespace's namespace), the desktop's
+# database of entries rebuilt. WL_INSTALLED: the installed executable.
+WL_INSTALLED=
+wl_install_package()
+{
+    local source_dir=$1 release_build=${2:-} packing=("$WL_TMP/package") deb root=$WL_TMP/root dir
+    [[ -n ${DAPPLEWICK_E2E_NAMESPACE:-} ]] || e2e_fatal "wl_install_package outside a namespace of our own"
+    e2e_need_tools dpkg-deb kbuildsycoca5
+    [[ -n $release_build ]] && packing=(--from "$release_build" "$WL_TMP/package")
+    e2e_log "packing ${release_build:-a Release build of $source_dir} (log: $WL_TMP/package.log)"
+    if ! bash "$source_dir/scripts/package.sh" "${packing[@]}" >"$WL_TMP/package.log" 2>&1; then
+        tail -n 30 "$WL_TMP/package.log" | sed 's/^/  | /' >&2
+        e2e_fatal "scripts/package.sh failed"
+    fi
+    deb=$(tail -n1 "$WL_TMP/package.log")
+    dpkg-deb -x "$deb" "$root" || e2e_fatal "dpkg-deb -x failed"
+    for dir in bin share/applications; do
+        mount -t overlay overlay -o "lowerdir=$root/usr/$dir:/usr/$dir" "/usr/$dir" \
+            || e2e_fatal "cannot lay the package's $dir over /usr/$dir"
+    done
+    WL_INSTALLED=/usr/bin/dapplewick
+    wl_rebuild_entries
+}
+
+# wl_rebuild_entries: KDE's database of desktop entries (KWin finds its grants there) rebuilt.
+wl_rebuild_entries() { timeout 60 kbuildsycoca5 >>"$WL_TMP/sycoca.log" 2>&1 || e2e_fatal "kbuildsycoca5 failed"; }
+
+# wl_launch_installed: the installed program started from its place as a desktop starts it, in
+# a fresh working folder, its settings (in the user's configuration folder) gone.
+WL_INSTALLED_RUNS=0
+wl_launch_installed()
+{
+    WL_INSTALLED_RUNS=$((WL_INSTALLED_RUNS + 1))
+    E2E_APPDIR=$WL_TMP/installed-$WL_INSTALLED_RUNS
+    mkdir -p "$E2E_APPDIR"
+    E2E_APP=$WL_INSTALLED
+    E2E_APPLOG=$WL_TMP/app-installed-$WL_INSTALLED_RUNS.log
+    rm -rf -- "$XDG_CONFIG_HOME/dapplewick"
+    e2e_run_app wl__managed XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP="$WL_CURRENT_DESKTOP"
+}
+
 # Managed: the window manager has taken it (WM_STATE) and placed it.
 wl__managed() { timeout 10 xprop -id "$E2E_WID" WM_STATE 2>/dev/null | grep -q 'Normal'; }
 

@@ -20,11 +20,12 @@
 //       root and holds those colours at those root points (or, with !=, anything but that
 //       colour; read from the window, since the root of XWayland holds nothing). With SINCE_NS
 //       @FILE it prints "ready" as it starts to look, and once it has seen the window waits
-//       for FILE to hold SINCE_NS: the action timed can then come after the probe started. Prints
-//       "window 0xID", "shown_ms T", T counted from SINCE_NS (nanoseconds of the real-time clock,
-//       as date
-//       +%s%N prints them), and "looks N", the rounds it took (1: it was there at the first look,
-//       so T is only an upper bound). Exit 0 seen, 4 not within TIMEOUT_MS.
+//       for FILE to hold SINCE_NS: the action timed can then come after the probe started.
+//       "watching" comes first, once it looks (SINCE_NS 0: shown_ms is the real-time clock's).
+//       Prints "window 0xID", "shown_ms T", T counted from SINCE_NS (nanoseconds of the
+//       real-time clock, as date +%s%N prints them), and "looks N", the rounds it took (1: it
+//       was there at the first look, so T is only an upper bound). Exit 0 seen, 4 not within
+//       TIMEOUT_MS.
 //   e2e_wayland_probe window-hex WINDOW X,Y ...
 //       Prints "#RRGGBB" of each point of an X window (its own coordinates), as the window
 //       holds it, whatever the compositor shows; "none" where it cannot be read. Exit 0, 3 no
@@ -43,17 +44,24 @@
 //       Presses and releases each key (an X keysym, 0xff0d is Return) through mutter's remote
 //       desktop (org.gnome.Mutter.RemoteDesktop), which reaches the shell's own dialogs where
 //       XTEST does not. Exit 0, 3 no remote desktop session.
+//   e2e_wayland_probe kwin-capture
+//       Asks KWin for the whole workspace (org.kde.KWin.ScreenShot2's CaptureWorkspace, raw
+//       pixels through a pipe) and reads all of it: the floor under any pick on KWin. KWin
+//       answers only a caller its desktop entry grants that interface. Prints "size WxH" and
+//       "answer_ms T", from the call to the last byte read. Exit 0, 1 refused or failed.
 //   Exit 2: usage.
 
 #include "platform/screencopy_p.h"
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusUnixFileDescriptor>
 #include <QElapsedTimer>
 #include <QExposeEvent>
 #include <QGuiApplication>
@@ -65,6 +73,9 @@
 #include <QUrl>
 
 #include <xcb/xcb.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -311,6 +322,10 @@ int waitOverlay(const QStringList &args)
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
     for (int i = 0; i < screenNumber && it.rem; ++i)
         xcb_screen_next(&it);
+    // From here on each look costs a round of requests alone: a caller that starts the wait
+    // before the command (SINCE_NS 0 makes shown_ms the real-time clock's) sees no start-up.
+    std::printf("watching\n");
+    std::fflush(stdout);
     const long long deadline = nowNs() + timeoutMs * 1000000LL;
     if (sinceLater) {
         std::printf("ready\n");
@@ -581,6 +596,54 @@ int gnomeKeys(const QStringList &args)
 
 } // namespace
 
+// --- kwin-capture ----------------------------------------------------------------------------
+
+int kwinCapture()
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return 1;
+    QElapsedTimer clock;
+    clock.start();
+    QDBusMessage reply;
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
+            QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("CaptureWorkspace"));
+        call << QVariantMap {{QStringLiteral("native-resolution"), true}}
+             << QVariant::fromValue(QDBusUnixFileDescriptor(ends[1]));
+        ::close(ends[1]);
+        reply = QDBusConnection::sessionBus().call(call, QDBus::Block, AnswerTimeoutMs);
+    }
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        std::printf("error %s\n", qPrintable(reply.errorName()));
+        ::close(ends[0]);
+        return 1;
+    }
+    const QVariantMap results
+        = qdbus_cast<QVariantMap>(reply.arguments().constFirst().value<QDBusArgument>());
+    const qint64 size = results.value(QStringLiteral("stride")).toLongLong()
+        * results.value(QStringLiteral("height")).toLongLong();
+    std::vector<char> pixels(size_t(qMax<qint64>(size, 0)));
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(ends[0], pixels.data() + done, size_t(size - done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::close(ends[0]);
+    const qint64 ms = clock.elapsed();
+    if (size <= 0 || done != size) {
+        std::printf("error %lld of %lld bytes\n", static_cast<long long>(done),
+                    static_cast<long long>(size));
+        return 1;
+    }
+    std::printf("size %dx%d\nanswer_ms %lld\n", results.value(QStringLiteral("width")).toInt(),
+                results.value(QStringLiteral("height")).toInt(), static_cast<long long>(ms));
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     const bool gui = argc > 1 && std::strcmp(argv[1], "show") == 0;
@@ -602,6 +665,8 @@ int main(int argc, char **argv)
         status = show(*static_cast<QGuiApplication *>(app.get()), args);
     } else if (command == QLatin1String("gnome-keys")) {
         status = gnomeKeys(args);
+    } else if (command == QLatin1String("kwin-capture")) {
+        status = kwinCapture();
     } else if (command == QLatin1String("silent-portal")) {
         status = silentPortal(*app);
     } else if (command == QLatin1String("screenshot")) {
