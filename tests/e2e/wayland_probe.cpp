@@ -345,7 +345,7 @@ int waitOverlay(const QStringList &args)
                 if (since <= 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
-            if (since <= 0) {
+            if (sinceLater && since <= 0) {
                 std::printf("error no SINCE_NS in %s\n", sinceFile.constData());
                 break;
             }
