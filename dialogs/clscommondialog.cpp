@@ -1,6 +1,6 @@
 #include "dialogs/clscommondialog.h"
 
-#include "platform/colorchooser.h"
+#include "dialogs/colorchooser.h"
 
 void clsCommonDialog::ShowColor()
 {

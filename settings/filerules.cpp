@@ -1,6 +1,6 @@
 #include "settings/filerules.h"
 
-#include "platform/savetemporary.h"
+#include "settings/savetemporary.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
 #include "settings/settingsfile.h"
 
 #include "platform/appinfo.h"
-#include "platform/savelock.h"
 #include "settings/clsinifile.h"
 #include "settings/filerules.h"
 #include "settings/profilefile_p.h"
+#include "settings/savelock.h"
 
 #include <QDir>
 #include <QFile>

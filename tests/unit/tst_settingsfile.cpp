@@ -2,7 +2,7 @@
 
 #include "colour/recordlist.h"
 #include "dapplewick/version.h"
-#include "platform/savelock.h"
+#include "settings/savelock.h"
 #include "testfiles.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "platform/savelock.h"
+#include "settings/savelock.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/savetemporary.h"
+#include "settings/savetemporary.h"
 
 #include <QRandomGenerator>
 

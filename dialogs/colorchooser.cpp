@@ -1,4 +1,4 @@
-#include "platform/colorchooser.h"
+#include "dialogs/colorchooser.h"
 
 #include "colour/qtcolor.h"
 

@@ -1,7 +1,7 @@
-#include "platform/savelock.h"
+#include "settings/savelock.h"
 
 #include "platform/appinfo.h"
-#include "platform/savetemporary.h"
+#include "settings/savetemporary.h"
 
 #include <QElapsedTimer>
 #include <QList>
