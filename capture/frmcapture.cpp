@@ -76,13 +76,6 @@ frmCapture::frmCapture()
     DevicePointer::follow();
 }
 
-frmCapture::frmCapture(const ReadoutPlaces &places, std::unique_ptr<FrozenScreen> frozen)
-    : frmCapture()
-{
-    m_places = places;
-    m_frozen = std::move(frozen);
-}
-
 frmCapture::~frmCapture()
 {
     if (m_loop)
@@ -95,13 +88,6 @@ int frmCapture::exec(const ReadoutPlaces &places, std::unique_ptr<FrozenScreen> 
         return 0;
     m_places = places;
     m_frozen = std::move(frozen);
-    return exec();
-}
-
-int frmCapture::exec()
-{
-    if (m_loop || !m_frozen)
-        return 0;
     m_result = 0;
     Form_Load();
     activateWindow();

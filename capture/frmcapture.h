@@ -54,15 +54,11 @@ public:
     };
 
     frmCapture();
-    // frozen: the screen, already taken; the overlay holds it until it closes and then gives
-    // it back.
-    frmCapture(const ReadoutPlaces &places, std::unique_ptr<FrozenScreen> frozen);
     ~frmCapture() override;
 
     // Runs the load step, shows the overlay modally and returns once it has closed:
-    // 1 when a colour was picked, 0 otherwise. Without arguments, with what the constructor
-    // was given.
-    int exec();
+    // 1 when a colour was picked, 0 otherwise. frozen: the screen, already taken; the overlay
+    // holds it until it closes and then gives it back.
     int exec(const ReadoutPlaces &places, std::unique_ptr<FrozenScreen> frozen);
 
     const Part &PicCapture() const { return m_picCapture; }

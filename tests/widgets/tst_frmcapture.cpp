@@ -96,9 +96,24 @@ QString coordinateHex(const QPoint &device)
         .toUpper();
 }
 
+// An overlay with what its pick is given, kept until runOverlay hands it to exec() as the
+// main window does.
+class PickOverlay : public frmCapture
+{
+public:
+    PickOverlay(const ReadoutPlaces &places, std::unique_ptr<FrozenScreen> frozen)
+        : places(places)
+        , frozen(std::move(frozen))
+    {
+    }
+
+    ReadoutPlaces places;
+    std::unique_ptr<FrozenScreen> frozen;
+};
+
 // Runs the overlay modally; whileOpen acts on it from inside its event loop. Whatever
 // whileOpen leaves open is closed, so a failing test cannot hang.
-int runOverlay(frmCapture &overlay, const std::function<void(frmCapture *)> &whileOpen)
+int runOverlay(PickOverlay &overlay, const std::function<void(frmCapture *)> &whileOpen)
 {
     bool ran = false;
     QTimer::singleShot(0, &overlay, [&] {
@@ -110,7 +125,7 @@ int runOverlay(frmCapture &overlay, const std::function<void(frmCapture *)> &whi
         if (overlay.isVisible())
             overlay.close();
     });
-    const int result = overlay.exec();
+    const int result = overlay.exec(overlay.places, std::move(overlay.frozen));
     if (!ran)
         QTest::qFail("the overlay was not the modal window, or never showed", __FILE__, __LINE__);
     return result;
@@ -182,8 +197,8 @@ private Q_SLOTS:
 
 void TestFrmCapture::beforeFirstMove()
 {
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
-                       FrozenScreen::fromImage(makePicture()));
+    PickOverlay overlay(placesFor(ToolPictureRect, SBarRect),
+                        FrozenScreen::fromImage(makePicture()));
     QColor face;
     runOverlay(overlay, [&](frmCapture *o) {
         // The overlay covers what the frozen screen covers, and the window manager has no say.
@@ -217,7 +232,7 @@ void TestFrmCapture::placement()
     QFETCH(QRect, toolPicture);
     QFETCH(QRect, sbar);
     const ReadoutPlaces places = placesFor(toolPicture, sbar);
-    frmCapture overlay(places, FrozenScreen::fromImage(makePicture()));
+    PickOverlay overlay(places, FrozenScreen::fromImage(makePicture()));
     runOverlay(overlay, [&](frmCapture *o) {
         const qreal ratio = o->devicePixelRatio();
         // The swatch over ToolPicture, each label over the whole place of its status text.
@@ -275,8 +290,8 @@ void TestFrmCapture::readout()
     QFETCH(QColor, colour);
     QFETCH(QString, rgb);
     QFETCH(QString, hex);
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
-                       FrozenScreen::fromImage(makePicture()));
+    PickOverlay overlay(placesFor(ToolPictureRect, SBarRect),
+                        FrozenScreen::fromImage(makePicture()));
     QSignalSpy spy(&overlay, &frmCapture::picked);
     runOverlay(overlay, [&](frmCapture *o) {
         // Somewhere else first, so that the move under test has something to change.
@@ -306,8 +321,8 @@ void TestFrmCapture::moveRepaintsOnlyReadout()
         }
     };
 
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
-                       FrozenScreen::fromImage(makePicture()));
+    PickOverlay overlay(placesFor(ToolPictureRect, SBarRect),
+                        FrozenScreen::fromImage(makePicture()));
     PaintRecorder recorder;
     runOverlay(overlay, [&](frmCapture *o) {
         // The paints of the showing are over before the moves are watched.
@@ -335,7 +350,7 @@ void TestFrmCapture::moveRepaintsOnlyReadout()
 void TestFrmCapture::paintsPictureOneToOne()
 {
     const QImage picture = makePicture();
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), FrozenScreen::fromImage(picture));
+    PickOverlay overlay(placesFor(ToolPictureRect, SBarRect), FrozenScreen::fromImage(picture));
     runOverlay(overlay, [&](frmCapture *o) {
         const QImage shown = o->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shown.devicePixelRatio(), picture.devicePixelRatio());
@@ -367,8 +382,8 @@ void TestFrmCapture::leftPressPicks()
 {
     QFETCH(QPoint, position);
     QFETCH(int, colour);
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
-                       FrozenScreen::fromImage(makePicture()));
+    PickOverlay overlay(placesFor(ToolPictureRect, SBarRect),
+                        FrozenScreen::fromImage(makePicture()));
     QSignalSpy spy(&overlay, &frmCapture::picked);
     bool openAtPick = false;
     connect(&overlay, &frmCapture::picked, this, [&] { openAtPick = overlay.isVisible(); });
@@ -395,8 +410,8 @@ void TestFrmCapture::outsidePictureTakesNothing_data()
 void TestFrmCapture::outsidePictureTakesNothing()
 {
     QFETCH(bool, byKey);
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
-                       FrozenScreen::fromImage(makePicture()));
+    PickOverlay overlay(placesFor(ToolPictureRect, SBarRect),
+                        FrozenScreen::fromImage(makePicture()));
     QSignalSpy spy(&overlay, &frmCapture::picked);
     const QPoint outside(400, 400);
     const int result = runOverlay(overlay, [&](frmCapture *o) {
@@ -423,8 +438,8 @@ void TestFrmCapture::otherButtonsCloseWithoutPick_data()
 void TestFrmCapture::otherButtonsCloseWithoutPick()
 {
     QFETCH(Qt::MouseButton, button);
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
-                       FrozenScreen::fromImage(makePicture()));
+    PickOverlay overlay(placesFor(ToolPictureRect, SBarRect),
+                        FrozenScreen::fromImage(makePicture()));
     QSignalSpy spy(&overlay, &frmCapture::picked);
     bool closedByPress = false;
     const int result = runOverlay(overlay, [&](frmCapture *o) {
@@ -439,8 +454,8 @@ void TestFrmCapture::otherButtonsCloseWithoutPick()
 
 void TestFrmCapture::escapeClosesWithoutPick()
 {
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
-                       FrozenScreen::fromImage(makePicture()));
+    PickOverlay overlay(placesFor(ToolPictureRect, SBarRect),
+                        FrozenScreen::fromImage(makePicture()));
     QSignalSpy spy(&overlay, &frmCapture::picked);
     bool closedByKey = false;
     const int result = runOverlay(overlay, [&](frmCapture *o) {
@@ -490,8 +505,8 @@ void TestFrmCapture::keysMoveByDevicePixels()
     QFETCH(QList<int>, keys);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QPoint, moved);
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
-                       FrozenScreen::fromImage(makeCoordinatePicture(scale)));
+    PickOverlay overlay(placesFor(ToolPictureRect, SBarRect),
+                        FrozenScreen::fromImage(makeCoordinatePicture(scale)));
     QSignalSpy spy(&overlay, &frmCapture::picked);
     runOverlay(overlay, [&](frmCapture *o) {
         // The overlay covers the screen, not the picture's own size.
@@ -523,8 +538,8 @@ void TestFrmCapture::keysPick_data()
 void TestFrmCapture::keysPick()
 {
     QFETCH(int, key);
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
-                       FrozenScreen::fromImage(makeCoordinatePicture()));
+    PickOverlay overlay(placesFor(ToolPictureRect, SBarRect),
+                        FrozenScreen::fromImage(makeCoordinatePicture()));
     QSignalSpy spy(&overlay, &frmCapture::picked);
     QPoint device;
     const int result = runOverlay(overlay, [&](frmCapture *o) {
@@ -562,8 +577,8 @@ void TestFrmCapture::finerPictureClick()
     QFETCH(QList<int>, keys);
     QFETCH(QPoint, clickedBlock);
     QFETCH(QPoint, taken);
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
-                       FrozenScreen::fromImage(makeCoordinatePicture(2)));
+    PickOverlay overlay(placesFor(ToolPictureRect, SBarRect),
+                        FrozenScreen::fromImage(makeCoordinatePicture(2)));
     QSignalSpy spy(&overlay, &frmCapture::picked);
     QPoint device;
     const int result = runOverlay(overlay, [&](frmCapture *o) {
@@ -586,8 +601,8 @@ void TestFrmCapture::finerPictureClick()
 
 void TestFrmCapture::pipetteHoldsTheFocus()
 {
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
-                       FrozenScreen::fromImage(makeCoordinatePicture()));
+    PickOverlay overlay(placesFor(ToolPictureRect, SBarRect),
+                        FrozenScreen::fromImage(makeCoordinatePicture()));
     runOverlay(overlay, [&](frmCapture *o) {
         QVERIFY(QTest::qWaitForWindowActive(o));
         // The overlay holds the focus, and to a screen reader it is its pipette's.
@@ -623,8 +638,8 @@ void TestFrmCapture::pipetteHoldsTheFocus()
 
 void TestFrmCapture::readoutSpokenAtAListenersPace()
 {
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect),
-                       FrozenScreen::fromImage(makeCoordinatePicture()));
+    PickOverlay overlay(placesFor(ToolPictureRect, SBarRect),
+                        FrozenScreen::fromImage(makeCoordinatePicture()));
     runOverlay(overlay, [&](frmCapture *o) {
         const auto shown = [o] {
             return o->labRGB().text + u' ' + o->labHEX().text;
@@ -725,7 +740,7 @@ void TestFrmCapture::outputsOfMixedScales()
     QFETCH(QPoint, device);
     if (QGuiApplication::primaryScreen()->devicePixelRatio() != 1.0)
         QSKIP("outputs of their own scales are an XWayland root's, whose pixels are Qt's");
-    frmCapture overlay(
+    PickOverlay overlay(
         placesFor(ToolPictureRect, SBarRect),
         FrozenScreen::fromOutputs({outputPicture(1, QRect(0, 0, 150, 260), 1.0),
                                    outputPicture(2, QRect(150, 0, 150, 130), scale)}));
@@ -763,7 +778,7 @@ void TestFrmCapture::magnifierShowsPixelsAround()
 {
     QFETCH(int, scale);
     const ReadoutPlaces places = placesFor(ToolPictureRect, SBarRect);
-    frmCapture overlay(places, FrozenScreen::fromImage(makeCoordinatePicture(scale)));
+    PickOverlay overlay(places, FrozenScreen::fromImage(makeCoordinatePicture(scale)));
     runOverlay(overlay, [&](frmCapture *o) {
         QTest::mouseMove(o, QPoint(20, 20));
         // Right of and below this pointer lies the status bar: the magnifier goes elsewhere.
@@ -802,7 +817,7 @@ void TestFrmCapture::pictureSharedAndReleased()
     // The injected picture is shown, not a copy of it: while the overlay is open it shares the
     // caller's one frame, and once it has closed it holds nothing of it.
     const QImage picture = makePicture();
-    frmCapture overlay(placesFor(ToolPictureRect, SBarRect), FrozenScreen::fromImage(picture));
+    PickOverlay overlay(placesFor(ToolPictureRect, SBarRect), FrozenScreen::fromImage(picture));
     runOverlay(overlay, [&](frmCapture *) { QVERIFY(!picture.isDetached()); });
     QVERIFY(picture.isDetached());
 }
@@ -845,7 +860,7 @@ void TestFrmCapture::readoutIsWhatTheWindowShows()
     const ReadoutPlaces places {
         ToolPictureRect, (sbar->textRect(1) & sbar->rect()).translated(SBarRect.topLeft()),
         (sbar->textRect(2) & sbar->rect()).translated(SBarRect.topLeft()), sbar->panel(1)->font()};
-    frmCapture overlay(places, FrozenScreen::fromImage(picture));
+    PickOverlay overlay(places, FrozenScreen::fromImage(picture));
     runOverlay(overlay, [&](frmCapture *o) {
         QTest::mouseMove(o, QPoint(150, 150));
         QTest::mouseMove(o, centre(ColourBlock));
