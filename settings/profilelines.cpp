@@ -597,29 +597,4 @@ QList<QByteArrayView> Document::runs() const
     return runs;
 }
 
-QByteArray Document::text() const
-{
-    QByteArray text;
-    const QList<QByteArrayView> parts = runs();
-    qsizetype size = 0;
-    for (const QByteArrayView run : parts)
-        size += run.size();
-    text.reserve(size);
-    for (const QByteArrayView run : parts)
-        text.append(run);
-    return text;
-}
-
-bool applyWrites(QByteArray &text, const QList<KeyWrite> &writes)
-{
-    if (!std::all_of(writes.begin(), writes.end(), isValid))
-        return false;
-    Document document(text, writes);
-    for (const KeyWrite &write : writes)
-        document.apply(write);
-    if (document.isChanged())
-        text = document.text();
-    return true;
-}
-
 } // namespace Profile

@@ -97,7 +97,6 @@ public:
     // The text in as few runs as it takes, to be written one after another; they point into
     // the text as read and into the document.
     QList<QByteArrayView> runs() const;
-    QByteArray text() const;
 
 private:
     struct Piece
@@ -126,10 +125,5 @@ private:
     bool m_eolKnown = false;
     bool m_changed = false;
 };
-
-// Applies the writes in order to text, giving the very bytes that the same writes one after
-// another would leave. When one of them is not valid, returns false and leaves text as it
-// was.
-bool applyWrites(QByteArray &text, const QList<KeyWrite> &writes);
 
 } // namespace Profile

@@ -136,9 +136,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         allWritten
             = Profile::WritePrivateProfileStringA(write.section, write.key, write.value, file) != 0
             && allWritten;
-    QByteArray batch = before;
-    const bool applied = Profile::applyWrites(batch, writes);
+    // The same writes as one batch, as the settings' save makes them, into a copy beside it.
+    static const QString batchPath = path + QStringLiteral(".batch");
+    QFile batch(batchPath);
+    if (!batch.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 0;
+    batch.write(before);
+    batch.close();
+    const bool applied = Profile::writeStrings(writes, batchPath.toUtf8());
     check(applied == allWritten);
-    check(applied ? batch == fileText(path) : batch == before);
+    check(fileText(batchPath) == (applied ? fileText(path) : before));
     return 0;
 }

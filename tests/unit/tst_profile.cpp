@@ -793,12 +793,7 @@ void TestProfile::batchMatchesSequentialWrites()
             QVERIFY(Profile::WritePrivateProfileStringA(write.section, write.key, write.value,
                                                         sequential.toUtf8()));
         QVERIFY(Profile::writeStrings(writes, batch.toUtf8()));
-        QByteArray inMemory = before;
-        QVERIFY(Profile::applyWrites(inMemory, writes));
-
-        const QByteArray expected = fileText(sequential);
-        QCOMPARE(fileText(batch), expected);
-        QCOMPARE(inMemory, expected);
+        QCOMPARE(fileText(batch), fileText(sequential));
     }
 }
 
