@@ -4,46 +4,39 @@
 
 void clsCommonDialog::ShowColor()
 {
-    // Whatever fails in here stops the call and leaves the fields as they are by then.
-    try {
-        m_action = ActionShowColor;
-        m_apiReturn = 0;
-        m_extendedError = 0;
+    m_action = ActionShowColor;
+    m_apiReturn = 0;
+    m_extendedError = 0;
 
-        // Lives for this call only, so no custom colour the user sets is seen again.
-        ColorChooser::CustomColors customColors;
-        customColors.fill(ColorWhite);
+    // Lives for this call only, so no custom colour the user sets is seen again.
+    ColorChooser::CustomColors customColors;
+    customColors.fill(ColorWhite);
 
-        ColorChooser::ChooseColorRecord record;
-        record.hwndOwner = m_hwndOwner;
-        record.rgbResult = m_color;
-        record.lpCustColors = &customColors;
-        record.Flags = m_flags;
+    ColorChooser::ChooseColorRecord record;
+    record.hwndOwner = m_hwndOwner;
+    record.rgbResult = m_color;
+    record.lpCustColors = &customColors;
+    record.Flags = m_flags;
 
-        m_apiReturn = ColorChooser::chooseColor(record);
-        if (m_apiReturn == 0) {
-            if (m_cancelError) {
-                m_cancel = TruthTrue;
-                return;
-            }
-        } else if (m_apiReturn == 1) {
-            m_color = record.rgbResult;
-        } else {
-            m_extendedError = ColorChooser::extendedError();
+    m_apiReturn = ColorChooser::chooseColor(record);
+    if (m_apiReturn == 0) {
+        if (m_cancelError) {
+            m_cancel = TruthTrue;
+            return;
         }
-        m_cancel = TruthFalse;
-    } catch (...) {
+    } else if (m_apiReturn == 1) {
+        m_color = record.rgbResult;
+    } else {
+        m_extendedError = ColorChooser::extendedError();
     }
+    m_cancel = TruthFalse;
 }
 
 void clsCommonDialog::ShowHelp()
 {
-    try {
-        m_action = ActionShowHelp;
-        m_apiReturn = 0;
-        m_extendedError = 0;
-    } catch (...) {
-    }
+    m_action = ActionShowHelp;
+    m_apiReturn = 0;
+    m_extendedError = 0;
 }
 
 QString clsCommonDialog::StripNull(const QString &text)

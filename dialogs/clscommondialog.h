@@ -10,7 +10,8 @@ class TestClsCommonDialog;
 // The settings of one use of a common dialog, handed to the dialog and filled with its
 // outcome. Only the colour dialog and the help call have an operation; the other settings
 // are kept for callers and read by nothing here. Every getter returns what was stored; a new
-// object holds 0, false and empty texts. No exception ever leaves ShowColor or ShowHelp.
+// object holds 0, false and empty texts. ShowColor and ShowHelp report nothing but their
+// fields: a dialog that fails to open reads as a Cancel.
 class clsCommonDialog
 {
 public:
