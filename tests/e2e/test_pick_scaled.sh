@@ -5,8 +5,8 @@
 # server of 144 dpi, so Qt scales by 1.5, 1.25 and 2; 96 for 1 and as the reference): a
 # left click takes exactly the device pixel under the pointer, at odd and even device
 # positions alike, whatever the pointer's position is in logical pixels.
-# shellcheck source=scaled_lib.sh
-source "$(dirname "$0")/scaled_lib.sh" "$@"
+# shellcheck source=lib/scaled_lib.sh
+source "$(dirname "$0")/lib/scaled_lib.sh" "$@"
 # Every pixel of the root names its own place (see e2e_coord_hex).
 e2e__x "$E2E_PIXEL" coord-root || e2e_fatal "coord-root failed"
 

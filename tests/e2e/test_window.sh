@@ -4,10 +4,10 @@
 # size, shows the current colour in its background and its toolbar swatch, follows the scroll
 # bars' arrows and track, and keeps the clipboard on the hex text exactly while auto-copy is
 # checked (it is on a first start).
-# shellcheck source=lib.sh
-source "$(dirname "$0")/lib.sh"
-# shellcheck source=lifetime_lib.sh
-source "$(dirname "$0")/lifetime_lib.sh"
+# shellcheck source=lib/lib.sh
+source "$(dirname "$0")/lib/lib.sh"
+# shellcheck source=lib/lifetime_lib.sh
+source "$(dirname "$0")/lib/lifetime_lib.sh"
 e2e_init "$@"
 e2e_start_x
 e2e_start_app
