@@ -93,6 +93,12 @@ for dpi in 96 144 120 192; do
     e2e_log "scale $scale: window ${w}x$h (reference ${bw}x$bh), icons end at x $edge (reference $base_edge)"
     want_w=$(((bw * dpi + 48) / 96)) want_edge=$(((base_edge * dpi + 48) / 96))
     e2e_expect within "$w" "$want_w" 1
+    # The reference and scale 2 in figures, so that a wrong width in the layout shows: 3750
+    # twips are 250 pixels at 96 dpi.
+    case $dpi in
+        96) e2e_expect_eq 250 "$w" "scale 1: window width" ;;
+        192) e2e_expect_eq 500 "$w" "scale 2: window width" ;;
+    esac
     e2e_expect within "$edge" "$want_edge" 6
     # The pictures are made for the scale's device pixels, so nothing on them is mixed.
     e2e_expect_eq "" "$(copy_picture_strays "$edge")" "scale $scale: the copy picture unsmoothed"

@@ -4,7 +4,6 @@
 #include "dapplewick/version.h"
 #include "frmmainhelpers.h"
 #include "mainwindow/frmmain.h"
-#include "mainwindow/layout.h"
 #include "modalanswer.h"
 #include "widgets/panelstatusbar.h"
 #include "widgets/picturebox.h"
@@ -642,69 +641,49 @@ void TestFrmMain::toolbarButtons()
     QCOMPARE(shortcuts, 1);
 }
 
-namespace {
-
-// A place of the layout in client-area pixels at 96 dpi, 15 twips a pixel, rounded, inside a
-// container at origin.
-QRect layoutPixels(const Layout::TwipsRect &r, QPoint origin = {})
-{
-    const auto px = [](int twips) {
-        return qRound(twips / 15.0);
-    };
-    return QRect(origin + QPoint(px(r.left), px(r.top)), QSize(px(r.width), px(r.height)));
-}
-
-} // namespace
-
 void TestFrmMain::geometry_data()
 {
-    using namespace Layout;
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("rect");
-    // Each control where the layout puts it in its container; children of a sunken box sit
-    // inside its border.
-    const QRect toolbar1 = layoutPixels(Toolbar1Rect);
-    const QRect toolbar2 = layoutPixels(Toolbar2Rect);
-    TwipsRect lastRecord = FirstRecordRect;
-    lastRecord.left += 9 * RecordPitch;
-    const int width = layoutPixels({0, 0, ClientWidth, 0}).width();
-    QTest::newRow("Toolbar1") << QStringLiteral("Toolbar1") << toolbar1;
-    QTest::newRow("ToolPicture") << QStringLiteral("ToolPicture")
-                                 << layoutPixels(ToolPictureRect, toolbar1.topLeft());
-    QTest::newRow("Toolbar2") << QStringLiteral("Toolbar2") << toolbar2;
-    QTest::newRow("picRecord1") << QStringLiteral("picRecord1")
-                                << layoutPixels(FirstRecordRect, toolbar2.topLeft());
-    QTest::newRow("picRecord10") << QStringLiteral("picRecord10")
-                                 << layoutPixels(lastRecord, toolbar2.topLeft());
-    QTest::newRow("Line4") << QStringLiteral("Line4")
-                           << QRect(0, layoutPixels({0, Line4Top, 0, 0}).top(), width, 1);
-    QTest::newRow("Line3") << QStringLiteral("Line3")
-                           << QRect(0, layoutPixels({0, Line3Top, 0, 0}).top(), width, 1);
-    const std::array<const char *, 3> letters {"Label1", "Label2", "Label3"};
-    const std::array<const char *, 3> bars {"Scroll_Red", "Scroll_Green", "Scroll_Blue"};
-    for (std::size_t i = 0; i < BandRects.size(); ++i) {
-        const QRect band = layoutPixels(BandRects[i]);
-        const QPoint inside
-            = band.topLeft() + QPoint(PictureBox::BorderWidth, PictureBox::BorderWidth);
-        const QString name = QStringLiteral("Picture%1").arg(i + 1);
-        QTest::newRow(qPrintable(name)) << name << band;
-        QTest::newRow(letters[i]) << QString::fromLatin1(letters[i])
-                                  << layoutPixels(LetterRect, inside);
-        QTest::newRow(bars[i]) << QString::fromLatin1(bars[i]) << layoutPixels(ScrollRect, inside);
-    }
-    QTest::newRow("SBar") << QStringLiteral("SBar") << layoutPixels(SBarRect);
+    // Each control in client-area pixels at 96 dpi, 15 twips a pixel, each figure rounded in
+    // its container; children of a sunken box sit inside its border of 2. The twips are the
+    // layout's: a figure written here, not read from it, so a wrong one there shows.
+    QTest::newRow("Toolbar1") << QStringLiteral("Toolbar1") << QRect(0, 0, 250, 24);
+    // 3200, 40, 495, 255 inside Toolbar1.
+    QTest::newRow("ToolPicture") << QStringLiteral("ToolPicture") << QRect(213, 3, 33, 17);
+    QTest::newRow("Toolbar2") << QStringLiteral("Toolbar2") << QRect(0, 24, 250, 28);
+    // 120, 70, 255, 255 inside Toolbar2, and nine steps of 360 on.
+    QTest::newRow("picRecord1") << QStringLiteral("picRecord1") << QRect(8, 29, 17, 17);
+    QTest::newRow("picRecord2") << QStringLiteral("picRecord2") << QRect(32, 29, 17, 17);
+    QTest::newRow("picRecord10") << QStringLiteral("picRecord10") << QRect(224, 29, 17, 17);
+    // 780 and 800: the second rounds down.
+    QTest::newRow("Line4") << QStringLiteral("Line4") << QRect(0, 52, 250, 1);
+    QTest::newRow("Line3") << QStringLiteral("Line3") << QRect(0, 53, 250, 1);
+    // The bands at 240, 960 + 600 each, 3255 x 460 (30.67 pixels high, rounded up); the
+    // letter at 80, 80 and the bar at 360, 80 inside each, within the border.
+    QTest::newRow("Picture1") << QStringLiteral("Picture1") << QRect(16, 64, 217, 31);
+    QTest::newRow("Label1") << QStringLiteral("Label1") << QRect(23, 71, 17, 17);
+    QTest::newRow("Scroll_Red") << QStringLiteral("Scroll_Red") << QRect(42, 71, 185, 17);
+    QTest::newRow("Picture2") << QStringLiteral("Picture2") << QRect(16, 104, 217, 31);
+    QTest::newRow("Label2") << QStringLiteral("Label2") << QRect(23, 111, 17, 17);
+    QTest::newRow("Scroll_Green") << QStringLiteral("Scroll_Green") << QRect(42, 111, 185, 17);
+    QTest::newRow("Picture3") << QStringLiteral("Picture3") << QRect(16, 144, 217, 31);
+    QTest::newRow("Label3") << QStringLiteral("Label3") << QRect(23, 151, 17, 17);
+    QTest::newRow("Scroll_Blue") << QStringLiteral("Scroll_Blue") << QRect(42, 151, 185, 17);
+    // 0, 2775, 3750, 300.
+    QTest::newRow("SBar") << QStringLiteral("SBar") << QRect(0, 185, 250, 20);
 }
 
 void TestFrmMain::geometry()
 {
     QFETCH(QString, name);
     QFETCH(QRect, rect);
-    QCOMPARE(m_window->centralWidget()->size(),
-             layoutPixels({0, 0, Layout::ClientWidth, Layout::ClientHeight}).size());
+    // 3750 x 3075 twips.
+    QCOMPARE(m_window->centralWidget()->size(), QSize(250, 205));
     QCOMPARE(clientRect(name.toLatin1().constData()), rect);
-    // The second panel runs past the window's edge.
+    // The second panel, 1440 twips, runs past the window's edge.
     const QRect panel2(m_window->SBar()->panel(2)->geometry());
-    QCOMPARE(panel2.width(), layoutPixels({0, 0, Layout::Panel2Width, 0}).width());
+    QCOMPARE(panel2.width(), 96);
     QVERIFY(panel2.right() >= m_window->SBar()->width());
     QVERIFY(m_window->minimumSize() == m_window->maximumSize());
 }
