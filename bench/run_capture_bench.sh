@@ -81,8 +81,8 @@ for size in "${sizes[@]}"; do
             E2E_COMPOSITOR=$compositor
             ((dpi != 96)) && E2E_QT_SCALING=1 E2E_XFT_DPI=$dpi
         }
-        # shellcheck source=tests/e2e/lib.sh
-        source "$repo/tests/e2e/lib.sh"
+        # shellcheck source=tests/e2e/lib/lib.sh
+        source "$repo/tests/e2e/lib/lib.sh"
         e2e_init "$build/dapplewick" "$build/tests/e2e/e2e_pixel" >/dev/null
         e2e_start_x "${w}x${h}x24" >/dev/null 2>&1
         E2E_LAYOUT_DPI=$dpi

@@ -18,8 +18,8 @@ bench_setup 20 dapplewick minimal_window startup_probe e2e_pixel -- "$@"
 runs=$BENCH_RUNS build=$BENCH_BUILD
 
 set +eu
-# shellcheck source=tests/e2e/lib.sh
-source "$repo/tests/e2e/lib.sh"
+# shellcheck source=tests/e2e/lib/lib.sh
+source "$repo/tests/e2e/lib/lib.sh"
 e2e_init "$build/dapplewick" "$build/tests/e2e/e2e_pixel"
 e2e_start_x
 

@@ -39,8 +39,8 @@ fi
 runs=$BENCH_RUNS build=$BENCH_BUILD
 
 set +eu
-# shellcheck source=tests/e2e/wayland_lib.sh
-source "$repo/tests/e2e/wayland_lib.sh"
+# shellcheck source=tests/e2e/lib/wayland_lib.sh
+source "$repo/tests/e2e/lib/wayland_lib.sh"
 
 
 # Each measurement leaves its time in ms in MS; they run in this shell, so that a failure ends

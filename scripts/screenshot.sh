@@ -26,8 +26,8 @@ fi
 cmake --build "$build" -j2 --target dapplewick e2e_pixel >/dev/null
 
 set +eu
-# shellcheck source=tests/e2e/lib.sh
-source "$repo/tests/e2e/lib.sh"
+# shellcheck source=tests/e2e/lib/lib.sh
+source "$repo/tests/e2e/lib/lib.sh"
 e2e_init "$build/dapplewick" "$build/tests/e2e/e2e_pixel"
 e2e_start_x
 # Keep the pointer off the window so that no button shows its hover look.

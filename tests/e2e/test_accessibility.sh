@@ -7,10 +7,10 @@
 # and Tab walks the controls in their order and round again. A pick started by keys gives the
 # focus to its pipette, whose name follows the readout as the keys move it, once for a burst of
 # keys; Orca, where it runs, says the colour.
-# shellcheck source=lib.sh
-source "$(dirname "$0")/lib.sh"
-# shellcheck source=lifetime_lib.sh
-source "$(dirname "$0")/lifetime_lib.sh"
+# shellcheck source=lib/lib.sh
+source "$(dirname "$0")/lib/lib.sh"
+# shellcheck source=lib/lifetime_lib.sh
+source "$(dirname "$0")/lib/lifetime_lib.sh"
 e2e_init "$@"
 ATSPI_READ=$E2E_LIBDIR/atspi_read.py
 LAUNCHER=/usr/libexec/at-spi-bus-launcher

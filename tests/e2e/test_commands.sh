@@ -5,10 +5,10 @@
 # colour, the clear question keeps the history on No and whitens it on Yes, and the ReadMe
 # command hands readme.txt to the desktop's opener or, when there is no such file, says so in
 # a box.
-# shellcheck source=lib.sh
-source "$(dirname "$0")/lib.sh"
-# shellcheck source=lifetime_lib.sh
-source "$(dirname "$0")/lifetime_lib.sh"
+# shellcheck source=lib/lib.sh
+source "$(dirname "$0")/lib/lib.sh"
+# shellcheck source=lib/lifetime_lib.sh
+source "$(dirname "$0")/lib/lifetime_lib.sh"
 e2e_init "$@"
 e2e_start_x
 

@@ -4,10 +4,10 @@
 # ways on the mapped window without moving, resizing or re-creating it; while it is on, another
 # window that is activated stays below ours, and while it is off that window comes over ours;
 # a settings file with the option off starts without the layer.
-# shellcheck source=lib.sh
-source "$(dirname "$0")/lib.sh"
-# shellcheck source=lifetime_lib.sh
-source "$(dirname "$0")/lifetime_lib.sh"
+# shellcheck source=lib/lib.sh
+source "$(dirname "$0")/lib/lib.sh"
+# shellcheck source=lib/lifetime_lib.sh
+source "$(dirname "$0")/lib/lifetime_lib.sh"
 e2e_init "$@"
 command -v xmessage >/dev/null || e2e_fatal "xmessage is not installed"
 e2e_start_x

@@ -5,10 +5,10 @@
 # runs), the same file whichever way the program ends, a foreign file (CRLF, comments, other
 # letter case, sections of its own) read and updated in place, a stored place off the screen's
 # edge ignored, and the same placing when no monitor is known.
-# shellcheck source=lib.sh
-source "$(dirname "$0")/lib.sh"
-# shellcheck source=lifetime_lib.sh
-source "$(dirname "$0")/lifetime_lib.sh"
+# shellcheck source=lib/lib.sh
+source "$(dirname "$0")/lib/lib.sh"
+# shellcheck source=lib/lifetime_lib.sh
+source "$(dirname "$0")/lib/lifetime_lib.sh"
 e2e_init "$@"
 e2e_start_x
 

@@ -3,8 +3,8 @@
 # What the window and the pick overlay look like on a real X server: every white swatch shows
 # its sunken frame on all four sides with its inside exactly white, and the pick's readout
 # hides the frozen status text beneath it, with the widest texts (255 255 255) there.
-# shellcheck source=lib.sh
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=lib/lib.sh
+source "$(dirname "$0")/lib/lib.sh"
 e2e_init "$@"
 e2e_start_x
 e2e__x xsetroot -solid '#000000' || e2e_fatal "xsetroot failed"

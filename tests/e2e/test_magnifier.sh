@@ -6,8 +6,8 @@
 # frozen pixels around the pointer, each a block of whole device pixels, the magnifier sized in
 # logical pixels (its blocks half as wide again at 1.5); arrow keys move the pointer
 # by one device pixel (ten with Shift) and Return picks exactly the pixel they reached.
-# shellcheck source=scaled_lib.sh
-source "$(dirname "$0")/scaled_lib.sh" "$@"
+# shellcheck source=lib/scaled_lib.sh
+source "$(dirname "$0")/lib/scaled_lib.sh" "$@"
 e2e__x "$E2E_PIXEL" coord-root || e2e_fatal "coord-root failed"
 
 # The magnifier's geometry: in logical pixels, each turned into whole device pixels at the

@@ -6,10 +6,10 @@
 # one save that finished (or what it held before); the copy ended last, alone, saves at once
 # (no lock left behind blocks it), its values are the file's, and nothing else is left beside
 # the file. E2E_ROUNDS rounds (12: 240 copies in all).
-# shellcheck source=lib.sh
-source "$(dirname "$0")/lib.sh"
-# shellcheck source=lifetime_lib.sh
-source "$(dirname "$0")/lifetime_lib.sh"
+# shellcheck source=lib/lib.sh
+source "$(dirname "$0")/lib/lib.sh"
+# shellcheck source=lib/lifetime_lib.sh
+source "$(dirname "$0")/lib/lifetime_lib.sh"
 e2e_init "$@"
 e2e_start_x
 

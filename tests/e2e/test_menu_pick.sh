@@ -8,10 +8,10 @@
 # PICKS picks (30 by default: 20 s on a quiet machine, well inside a minute on two
 # cores).
 PICKS=${PICKS:-30}
-# shellcheck source=lib.sh
-source "$(dirname "$0")/lib.sh"
-# shellcheck source=lifetime_lib.sh
-source "$(dirname "$0")/lifetime_lib.sh"
+# shellcheck source=lib/lib.sh
+source "$(dirname "$0")/lib/lib.sh"
+# shellcheck source=lib/lifetime_lib.sh
+source "$(dirname "$0")/lib/lifetime_lib.sh"
 e2e_init "$@"
 e2e_start_x
 e2e_start_app

@@ -9,10 +9,10 @@
 # also when the primary is the right one.
 E2E_SCREEN=3840x1080x24
 E2E_MONITORS="1920x1080+0+0 1920x1080+1920+0"
-# shellcheck source=lib.sh
-source "$(dirname "$0")/lib.sh"
-# shellcheck source=lifetime_lib.sh
-source "$(dirname "$0")/lifetime_lib.sh"
+# shellcheck source=lib/lib.sh
+source "$(dirname "$0")/lib/lib.sh"
+# shellcheck source=lib/lifetime_lib.sh
+source "$(dirname "$0")/lib/lifetime_lib.sh"
 e2e_init "$@"
 e2e_start_x
 # Every pixel of the root names its own place (see e2e_coord_hex).

@@ -5,8 +5,8 @@
 # server of 144 dpi, so Qt scales by 1.5, 1.25 and 2; 96 for 1 and as the reference): a
 # left click takes exactly the device pixel under the pointer, at odd and even device
 # positions alike, whatever the pointer's position is in logical pixels.
-# shellcheck source=scaled_lib.sh
-source "$(dirname "$0")/scaled_lib.sh" "$@"
+# shellcheck source=lib/scaled_lib.sh
+source "$(dirname "$0")/lib/scaled_lib.sh" "$@"
 # Every pixel of the root names its own place (see e2e_coord_hex).
 e2e__x "$E2E_PIXEL" coord-root || e2e_fatal "coord-root failed"
 
@@ -93,6 +93,12 @@ for dpi in 96 144 120 192; do
     e2e_log "scale $scale: window ${w}x$h (reference ${bw}x$bh), icons end at x $edge (reference $base_edge)"
     want_w=$(((bw * dpi + 48) / 96)) want_edge=$(((base_edge * dpi + 48) / 96))
     e2e_expect within "$w" "$want_w" 1
+    # The reference and scale 2 in figures, so that a wrong width in the layout shows: 3750
+    # twips are 250 pixels at 96 dpi.
+    case $dpi in
+        96) e2e_expect_eq 250 "$w" "scale 1: window width" ;;
+        192) e2e_expect_eq 500 "$w" "scale 2: window width" ;;
+    esac
     e2e_expect within "$edge" "$want_edge" 6
     # The pictures are made for the scale's device pixels, so nothing on them is mixed.
     e2e_expect_eq "" "$(copy_picture_strays "$edge")" "scale $scale: the copy picture unsmoothed"

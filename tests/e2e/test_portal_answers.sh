@@ -26,12 +26,12 @@
 #     sends the pick, and the later ones, to the portal.
 #   - The portal never answers: SIGTERM ends the program, its settings saved; the X server's
 #     going away saves the settings as the program holds them, and the program ends.
-# shellcheck source=lib.sh
-source "$(dirname "$0")/lib.sh"
-# shellcheck source=lifetime_lib.sh
-source "$(dirname "$0")/lifetime_lib.sh"
-# shellcheck source=bus.sh
-source "$(dirname "$0")/bus.sh"
+# shellcheck source=lib/lib.sh
+source "$(dirname "$0")/lib/lib.sh"
+# shellcheck source=lib/lifetime_lib.sh
+source "$(dirname "$0")/lib/lifetime_lib.sh"
+# shellcheck source=lib/bus.sh
+source "$(dirname "$0")/lib/bus.sh"
 FAKE_PORTAL=${3:-}
 e2e_init "$@"
 [[ -n $FAKE_PORTAL && -x $FAKE_PORTAL ]] || e2e_fatal "fake portal not given or not executable: '$FAKE_PORTAL'"

@@ -6,8 +6,8 @@
 # pointer next to the status bar (left of the window's frame, and below it), the screen's
 # status-bar texts and the swatch while the overlay is open are the very pixels the status bar
 # and the toolbar's swatch show once the colour is taken; the magnifier never covers them.
-# shellcheck source=scaled_lib.sh
-source "$(dirname "$0")/scaled_lib.sh" "$@"
+# shellcheck source=lib/scaled_lib.sh
+source "$(dirname "$0")/lib/scaled_lib.sh" "$@"
 
 WINDOW_X=400 # device pixels: root on the left of the window for the pointer to pick from
 COLOURS=("#B8B8B8 184 184 184" "#000000 0 0 0" "#FFFFFF 255 255 255") # none the one before

@@ -3,10 +3,10 @@
 # The colour bars' keys under a real X server: with a bar focused (a click on its band, then
 # Tab), Left and Up lower the value by one, Right and Down raise it by one, Page Up and Page Down
 # move it by 16, Home and End go to 0 and 255. Read back through auto-copy's clipboard text.
-# shellcheck source=lib.sh
-source "$(dirname "$0")/lib.sh"
-# shellcheck source=lifetime_lib.sh
-source "$(dirname "$0")/lifetime_lib.sh"
+# shellcheck source=lib/lib.sh
+source "$(dirname "$0")/lib/lib.sh"
+# shellcheck source=lib/lifetime_lib.sh
+source "$(dirname "$0")/lib/lifetime_lib.sh"
 e2e_init "$@"
 e2e_start_x
 

@@ -6,10 +6,10 @@
 # the program ends; SIGKILL leaves the old settings file whole; a display that cannot be
 # opened, X or Wayland, gets the program's own message and status 1 at once; a start without
 # a session bus leaves no bus daemon behind.
-# shellcheck source=lib.sh
-source "$(dirname "$0")/lib.sh"
-# shellcheck source=lifetime_lib.sh
-source "$(dirname "$0")/lifetime_lib.sh"
+# shellcheck source=lib/lib.sh
+source "$(dirname "$0")/lib/lib.sh"
+# shellcheck source=lib/lifetime_lib.sh
+source "$(dirname "$0")/lib/lifetime_lib.sh"
 e2e_init "$@"
 
 # --- displays that cannot be opened: no display server needed ------------------------------

@@ -3,10 +3,10 @@
 # The settings file as the program meets it under a real X server, whoever runs it (root too):
 # a FIFO named Dapplewick.ini neither holds the start nor is written over; a read-only file is
 # read but left as it is; a link is written through to the file it names and stays a link.
-# shellcheck source=lib.sh
-source "$(dirname "$0")/lib.sh"
-# shellcheck source=lifetime_lib.sh
-source "$(dirname "$0")/lifetime_lib.sh"
+# shellcheck source=lib/lib.sh
+source "$(dirname "$0")/lib/lib.sh"
+# shellcheck source=lib/lifetime_lib.sh
+source "$(dirname "$0")/lib/lifetime_lib.sh"
 e2e_init "$@"
 e2e_start_x
 

@@ -3,8 +3,8 @@
 # Qt's own texts follow the user's language: in a Japanese session the program has Qt's
 # Japanese catalogue loaded (the file mapped into the process), in a German one the German,
 # and with LANG=C none at all.
-# shellcheck source=lib.sh
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=lib/lib.sh
+source "$(dirname "$0")/lib/lib.sh"
 e2e_init "$@"
 [[ -f /usr/share/qt6/translations/qtbase_ja.qm ]] || e2e_skip "Qt's translations are not installed"
 e2e_start_x

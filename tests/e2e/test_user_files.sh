@@ -8,10 +8,10 @@
 # settings. A file in a folder that cannot be written is written in place; an installed
 # program keeps its settings in the user's folder; a folder whose name is Latin-1 or
 # Shift-JIS bytes keeps its file beside the program.
-# shellcheck source=lib.sh
-source "$(dirname "$0")/lib.sh"
-# shellcheck source=lifetime_lib.sh
-source "$(dirname "$0")/lifetime_lib.sh"
+# shellcheck source=lib/lib.sh
+source "$(dirname "$0")/lib/lib.sh"
+# shellcheck source=lib/lifetime_lib.sh
+source "$(dirname "$0")/lib/lifetime_lib.sh"
 e2e_init "$@"
 e2e_start_x
 

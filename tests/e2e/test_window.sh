@@ -4,10 +4,10 @@
 # size, shows the current colour in its background and its toolbar swatch, follows the scroll
 # bars' arrows and track, and keeps the clipboard on the hex text exactly while auto-copy is
 # checked (it is on a first start).
-# shellcheck source=lib.sh
-source "$(dirname "$0")/lib.sh"
-# shellcheck source=lifetime_lib.sh
-source "$(dirname "$0")/lifetime_lib.sh"
+# shellcheck source=lib/lib.sh
+source "$(dirname "$0")/lib/lib.sh"
+# shellcheck source=lib/lifetime_lib.sh
+source "$(dirname "$0")/lib/lifetime_lib.sh"
 e2e_init "$@"
 e2e_start_x
 e2e_start_app
@@ -25,6 +25,8 @@ expect_colour()
 e2e_expect_eq "ソメトリ v$E2E_VERSION" "$(e2e_window_name)" "caption"
 read -r _ _ width height < <(e2e_geometry)
 e2e_expect_eq "$AREA_WIDTH" "$width" "client width"
+# The same in a figure, so that a wrong width in the layout shows: 3750 twips at 96 dpi.
+e2e_expect_eq 250 "$width" "client width in pixels"
 e2e_expect test "$height" -gt "$E2E_AREA_HEIGHT"
 # A fixed-size window: the window manager offers neither resizing nor maximising.
 actions=$(e2e__x xprop -id "$E2E_WID" _NET_WM_ALLOWED_ACTIONS)

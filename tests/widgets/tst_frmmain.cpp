@@ -2,8 +2,8 @@
 #include "colour/qtcolor.h"
 #include "colour/recordlist.h"
 #include "dapplewick/version.h"
+#include "frmmainhelpers.h"
 #include "mainwindow/frmmain.h"
-#include "mainwindow/layout.h"
 #include "modalanswer.h"
 #include "widgets/panelstatusbar.h"
 #include "widgets/picturebox.h"
@@ -98,39 +98,6 @@ QString frameFault(const QImage &shot, const QRect &box, const QColor &fill,
     return {};
 }
 
-// The window's refreshes as they show outside it. With auto-copy on, every refresh clears the
-// clipboard and puts its hex text there, also for a colour that did not change; each copy is
-// one refresh. Kept for each: the text copied and what the status bar's second panel showed.
-class Refreshes
-{
-public:
-    explicit Refreshes(const frmMain *window)
-        : m_connection(QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
-                                        [this, window] { seen(window); }))
-    {
-    }
-    ~Refreshes() { QObject::disconnect(m_connection); }
-    Refreshes(const Refreshes &) = delete;
-    Refreshes &operator=(const Refreshes &) = delete;
-
-    qsizetype count() const { return copied.size(); }
-
-    QStringList copied;
-    QStringList shown;
-
-private:
-    void seen(const frmMain *window)
-    {
-        const QString text = QGuiApplication::clipboard()->text();
-        if (text.isEmpty())
-            return; // the clearing before a copy
-        copied << text;
-        shown << window->SBar()->panelText(2);
-    }
-
-    QMetaObject::Connection m_connection;
-};
-
 } // namespace
 
 // Each test gets a fresh window in an empty folder of its own, with auto-copy off
@@ -166,14 +133,6 @@ private Q_SLOTS:
     void geometry_data();
     void geometry();
     void tabOrder();
-    void focusWalk_data();
-    void focusWalk();
-    void focusFrame_data();
-    void focusFrame();
-    void swatchKeys_data();
-    void swatchKeys();
-    void bandKeys_data();
-    void bandKeys();
     void accessibleControls_data();
     void accessibleControls();
     void everyFocusableControlIsNamed();
@@ -682,69 +641,49 @@ void TestFrmMain::toolbarButtons()
     QCOMPARE(shortcuts, 1);
 }
 
-namespace {
-
-// A place of the layout in client-area pixels at 96 dpi, 15 twips a pixel, rounded, inside a
-// container at origin.
-QRect layoutPixels(const Layout::TwipsRect &r, QPoint origin = {})
-{
-    const auto px = [](int twips) {
-        return qRound(twips / 15.0);
-    };
-    return QRect(origin + QPoint(px(r.left), px(r.top)), QSize(px(r.width), px(r.height)));
-}
-
-} // namespace
-
 void TestFrmMain::geometry_data()
 {
-    using namespace Layout;
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("rect");
-    // Each control where the layout puts it in its container; children of a sunken box sit
-    // inside its border.
-    const QRect toolbar1 = layoutPixels(Toolbar1Rect);
-    const QRect toolbar2 = layoutPixels(Toolbar2Rect);
-    TwipsRect lastRecord = FirstRecordRect;
-    lastRecord.left += 9 * RecordPitch;
-    const int width = layoutPixels({0, 0, ClientWidth, 0}).width();
-    QTest::newRow("Toolbar1") << QStringLiteral("Toolbar1") << toolbar1;
-    QTest::newRow("ToolPicture") << QStringLiteral("ToolPicture")
-                                 << layoutPixels(ToolPictureRect, toolbar1.topLeft());
-    QTest::newRow("Toolbar2") << QStringLiteral("Toolbar2") << toolbar2;
-    QTest::newRow("picRecord1") << QStringLiteral("picRecord1")
-                                << layoutPixels(FirstRecordRect, toolbar2.topLeft());
-    QTest::newRow("picRecord10") << QStringLiteral("picRecord10")
-                                 << layoutPixels(lastRecord, toolbar2.topLeft());
-    QTest::newRow("Line4") << QStringLiteral("Line4")
-                           << QRect(0, layoutPixels({0, Line4Top, 0, 0}).top(), width, 1);
-    QTest::newRow("Line3") << QStringLiteral("Line3")
-                           << QRect(0, layoutPixels({0, Line3Top, 0, 0}).top(), width, 1);
-    const std::array<const char *, 3> letters {"Label1", "Label2", "Label3"};
-    const std::array<const char *, 3> bars {"Scroll_Red", "Scroll_Green", "Scroll_Blue"};
-    for (std::size_t i = 0; i < BandRects.size(); ++i) {
-        const QRect band = layoutPixels(BandRects[i]);
-        const QPoint inside
-            = band.topLeft() + QPoint(PictureBox::BorderWidth, PictureBox::BorderWidth);
-        const QString name = QStringLiteral("Picture%1").arg(i + 1);
-        QTest::newRow(qPrintable(name)) << name << band;
-        QTest::newRow(letters[i]) << QString::fromLatin1(letters[i])
-                                  << layoutPixels(LetterRect, inside);
-        QTest::newRow(bars[i]) << QString::fromLatin1(bars[i]) << layoutPixels(ScrollRect, inside);
-    }
-    QTest::newRow("SBar") << QStringLiteral("SBar") << layoutPixels(SBarRect);
+    // Each control in client-area pixels at 96 dpi, 15 twips a pixel, each figure rounded in
+    // its container; children of a sunken box sit inside its border of 2. The twips are the
+    // layout's: a figure written here, not read from it, so a wrong one there shows.
+    QTest::newRow("Toolbar1") << QStringLiteral("Toolbar1") << QRect(0, 0, 250, 24);
+    // 3200, 40, 495, 255 inside Toolbar1.
+    QTest::newRow("ToolPicture") << QStringLiteral("ToolPicture") << QRect(213, 3, 33, 17);
+    QTest::newRow("Toolbar2") << QStringLiteral("Toolbar2") << QRect(0, 24, 250, 28);
+    // 120, 70, 255, 255 inside Toolbar2, and nine steps of 360 on.
+    QTest::newRow("picRecord1") << QStringLiteral("picRecord1") << QRect(8, 29, 17, 17);
+    QTest::newRow("picRecord2") << QStringLiteral("picRecord2") << QRect(32, 29, 17, 17);
+    QTest::newRow("picRecord10") << QStringLiteral("picRecord10") << QRect(224, 29, 17, 17);
+    // 780 and 800: the second rounds down.
+    QTest::newRow("Line4") << QStringLiteral("Line4") << QRect(0, 52, 250, 1);
+    QTest::newRow("Line3") << QStringLiteral("Line3") << QRect(0, 53, 250, 1);
+    // The bands at 240, 960 + 600 each, 3255 x 460 (30.67 pixels high, rounded up); the
+    // letter at 80, 80 and the bar at 360, 80 inside each, within the border.
+    QTest::newRow("Picture1") << QStringLiteral("Picture1") << QRect(16, 64, 217, 31);
+    QTest::newRow("Label1") << QStringLiteral("Label1") << QRect(23, 71, 17, 17);
+    QTest::newRow("Scroll_Red") << QStringLiteral("Scroll_Red") << QRect(42, 71, 185, 17);
+    QTest::newRow("Picture2") << QStringLiteral("Picture2") << QRect(16, 104, 217, 31);
+    QTest::newRow("Label2") << QStringLiteral("Label2") << QRect(23, 111, 17, 17);
+    QTest::newRow("Scroll_Green") << QStringLiteral("Scroll_Green") << QRect(42, 111, 185, 17);
+    QTest::newRow("Picture3") << QStringLiteral("Picture3") << QRect(16, 144, 217, 31);
+    QTest::newRow("Label3") << QStringLiteral("Label3") << QRect(23, 151, 17, 17);
+    QTest::newRow("Scroll_Blue") << QStringLiteral("Scroll_Blue") << QRect(42, 151, 185, 17);
+    // 0, 2775, 3750, 300.
+    QTest::newRow("SBar") << QStringLiteral("SBar") << QRect(0, 185, 250, 20);
 }
 
 void TestFrmMain::geometry()
 {
     QFETCH(QString, name);
     QFETCH(QRect, rect);
-    QCOMPARE(m_window->centralWidget()->size(),
-             layoutPixels({0, 0, Layout::ClientWidth, Layout::ClientHeight}).size());
+    // 3750 x 3075 twips.
+    QCOMPARE(m_window->centralWidget()->size(), QSize(250, 205));
     QCOMPARE(clientRect(name.toLatin1().constData()), rect);
-    // The second panel runs past the window's edge.
+    // The second panel, 1440 twips, runs past the window's edge.
     const QRect panel2(m_window->SBar()->panel(2)->geometry());
-    QCOMPARE(panel2.width(), layoutPixels({0, 0, Layout::Panel2Width, 0}).width());
+    QCOMPARE(panel2.width(), 96);
     QVERIFY(panel2.right() >= m_window->SBar()->width());
     QVERIFY(m_window->minimumSize() == m_window->maximumSize());
 }
@@ -771,190 +710,12 @@ void TestFrmMain::tabOrder()
 
 namespace {
 
-// The focusable controls in the order Tab walks them, from the window's start.
-QStringList focusOrder()
-{
-    QStringList order {QStringLiteral("Picture1"),   QStringLiteral("Scroll_Red"),
-                       QStringLiteral("Picture2"),   QStringLiteral("Scroll_Green"),
-                       QStringLiteral("Picture3"),   QStringLiteral("Scroll_Blue"),
-                       QStringLiteral("ToolPicture")};
-    for (int i = 1; i <= 10; ++i)
-        order << QStringLiteral("picRecord%1").arg(i);
-    return order;
-}
-
 QAccessibleInterface *accessible(QWidget *widget)
 {
     return QAccessible::queryAccessibleInterface(widget);
 }
 
 } // namespace
-
-void TestFrmMain::focusWalk_data()
-{
-    QTest::addColumn<bool>("backwards");
-    QTest::newRow("Tab") << false;
-    QTest::newRow("Shift+Tab") << true;
-}
-
-void TestFrmMain::focusWalk()
-{
-    QFETCH(bool, backwards);
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
-    // The window opens with the focus on the first band.
-    QVERIFY(QApplication::focusWidget());
-    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Picture1"));
-    QStringList expected = focusOrder();
-    if (backwards)
-        std::reverse(expected.begin() + 1, expected.end());
-    // Once round, and back to the start.
-    expected << QStringLiteral("Picture1");
-    QStringList walked {QApplication::focusWidget()->objectName()};
-    for (qsizetype i = 1; i < expected.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
-                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
-        walked << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
-                                               : QString());
-    }
-    QCOMPARE(walked, expected);
-}
-
-void TestFrmMain::focusFrame_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("highlightFill");
-    for (const QString &name : focusOrder()) {
-        if (name.startsWith(QLatin1String("picRecord")) && name != QLatin1String("picRecord1"))
-            continue;
-        QTest::newRow(qPrintable(name)) << name << false;
-    }
-    // A fill in the style's highlight colour does not hide the frame.
-    QTest::newRow("ToolPicture in the highlight colour") << QStringLiteral("ToolPicture") << true;
-}
-
-void TestFrmMain::focusFrame()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, highlightFill);
-    if (highlightFill) {
-        m_window->applyColour(fromQColor(m_window->palette().color(QPalette::Highlight)),
-                              frmMain::BarOrder::RedGreenBlue);
-    }
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
-    auto *control = m_window->findChild<QWidget *>(name);
-    QVERIFY(control);
-    // Somewhere else first: the control as it is without the focus.
-    m_window
-        ->findChild<QWidget *>(name == QLatin1String("picRecord1") ? QStringLiteral("picRecord2")
-                                                                   : QStringLiteral("picRecord1"))
-        ->setFocus(Qt::TabFocusReason);
-    QVERIFY(!control->hasFocus());
-    const QImage without = control->grab().toImage();
-    control->setFocus(Qt::TabFocusReason);
-    QVERIFY(control->hasFocus());
-    const QImage with = control->grab().toImage();
-    QCOMPARE(with.size(), without.size());
-    QVERIFY(with != without);
-    // The frame runs round the control, so it shows on all four sides.
-    const auto sideDiffers = [&](bool horizontal, int at) {
-        const int length = horizontal ? with.width() : with.height();
-        for (int i = 0; i < length; ++i) {
-            const QPoint p = horizontal ? QPoint(i, at) : QPoint(at, i);
-            if (with.pixel(p) != without.pixel(p))
-                return true;
-        }
-        return false;
-    };
-    const auto anyLine = [&](bool horizontal, int from, int to) {
-        for (int at = from; at != to; at += from < to ? 1 : -1) {
-            if (sideDiffers(horizontal, at))
-                return true;
-        }
-        return false;
-    };
-    const int w = with.width(), h = with.height();
-    QVERIFY2(anyLine(true, 0, h / 2), "top");
-    QVERIFY2(anyLine(true, h - 1, h / 2), "bottom");
-    QVERIFY2(anyLine(false, 0, w / 2), "left");
-    QVERIFY2(anyLine(false, w - 1, w / 2), "right");
-}
-
-void TestFrmMain::swatchKeys_data()
-{
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("modifiers");
-    QTest::addColumn<bool>("recalls");
-    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << true;
-    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
-    QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
-    QTest::newRow("a letter") << int(Qt::Key_A) << int(Qt::NoModifier) << false;
-    QTest::newRow("Right") << int(Qt::Key_Right) << int(Qt::NoModifier) << false;
-    QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << false;
-}
-
-void TestFrmMain::swatchKeys()
-{
-    QFETCH(int, key);
-    QFETCH(int, modifiers);
-    QFETCH(bool, recalls);
-    setBars({10, 20, 30});
-    m_window->mnu_edit_copy()->trigger();
-    setBars({1, 2, 3});
-    m_window->mnu_edit_autocopy()->setChecked(true);
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
-    m_window->picRecord(1)->setFocus(Qt::TabFocusReason);
-    const Refreshes refreshes(m_window);
-    QSignalSpy pushes(m_window->records(), &RecordList::recordChanged);
-    QTest::keyClick(m_window->picRecord(1), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    // As its click: red, green and blue in turn, then the refresh of its own.
-    const QStringList recalled {QStringLiteral("#0A0203"), QStringLiteral("#0A1403"),
-                                QStringLiteral("#0A141E"), QStringLiteral("#0A141E")};
-    QCOMPARE(refreshes.copied, recalls ? recalled : QStringList());
-    QCOMPARE(m_window->SBar()->panelText(2),
-             recalls ? QStringLiteral("#0A141E") : QStringLiteral("#010203"));
-    QCOMPARE(pushes.count(), 0);
-    QVERIFY(m_window->picRecord(1)->hasFocus());
-}
-
-void TestFrmMain::bandKeys_data()
-{
-    // band: 0 red, 1 green, 2 blue; its bar moves as if it had the key itself.
-    // The focus goes on to the bar with a key that moves it, and stays on the band otherwise.
-    QTest::addColumn<int>("band");
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("expected");
-    QTest::addColumn<bool>("toBar");
-    QTest::newRow("red, Right") << 0 << int(Qt::Key_Right) << 129 << true;
-    QTest::newRow("red, Left") << 0 << int(Qt::Key_Left) << 127 << true;
-    QTest::newRow("green, Page Down") << 1 << int(Qt::Key_PageDown) << 144 << true;
-    QTest::newRow("green, Up") << 1 << int(Qt::Key_Up) << 127 << true;
-    QTest::newRow("blue, Home") << 2 << int(Qt::Key_Home) << 0 << true;
-    QTest::newRow("blue, End") << 2 << int(Qt::Key_End) << 255 << true;
-    QTest::newRow("blue, Space does nothing") << 2 << int(Qt::Key_Space) << 128 << false;
-}
-
-void TestFrmMain::bandKeys()
-{
-    QFETCH(int, band);
-    QFETCH(int, key);
-    QFETCH(int, expected);
-    QFETCH(bool, toBar);
-    setBars({128, 128, 128});
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
-    auto *box = m_window->findChild<QWidget *>(QStringLiteral("Picture%1").arg(band + 1));
-    const std::array<QScrollBar *, 3> bars {m_window->Scroll_Red(), m_window->Scroll_Green(),
-                                            m_window->Scroll_Blue()};
-    box->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(box, Qt::Key(key));
-    std::array<int, 3> values {128, 128, 128};
-    values[std::size_t(band)] = expected;
-    QCOMPARE(m_window->SBar()->panelText(1), RgbText(values[0], values[1], values[2]));
-    QCOMPARE(QApplication::focusWidget(), toBar ? bars[std::size_t(band)] : box);
-}
 
 void TestFrmMain::accessibleControls_data()
 {

@@ -184,16 +184,31 @@ void TestFrozenScreen::fitToRoot_data()
 {
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<QSize>("root");
-    QTest::newRow("output scale 2") << QSize(1920, 1080) << QSize(960, 540);
-    QTest::newRow("output scale 1.5") << QSize(1920, 1080) << QSize(1280, 720);
-    QTest::newRow("two outputs, scale 2") << QSize(3840, 1080) << QSize(1920, 540);
-    QTest::newRow("not a whole ratio") << QSize(1921, 1081) << QSize(960, 540);
+    // A few root pixels and the picture's pixel each must show, worked out by hand.
+    QTest::addColumn<QList<QPoint>>("at");
+    QTest::addColumn<QList<QPoint>>("from");
+    QTest::newRow("output scale 2") << QSize(1920, 1080) << QSize(960, 540)
+                                    << QList<QPoint> {{0, 0}, {1, 1}, {480, 270}, {959, 539}}
+                                    << QList<QPoint> {{0, 0}, {2, 2}, {960, 540}, {1918, 1078}};
+    QTest::newRow("output scale 1.5")
+        << QSize(1920, 1080) << QSize(1280, 720) << QList<QPoint> {{1, 1}, {3, 5}, {1279, 719}}
+        << QList<QPoint> {{1, 1}, {4, 7}, {1918, 1078}};
+    // The second output's first column is the picture's column 1920.
+    QTest::newRow("two outputs, scale 2")
+        << QSize(3840, 1080) << QSize(1920, 540) << QList<QPoint> {{959, 0}, {960, 0}, {1919, 539}}
+        << QList<QPoint> {{1918, 0}, {1920, 0}, {3838, 1078}};
+    // Nothing past the picture's column and row 1918 is shown.
+    QTest::newRow("not a whole ratio")
+        << QSize(1921, 1081) << QSize(960, 540) << QList<QPoint> {{1, 1}, {480, 270}, {959, 539}}
+        << QList<QPoint> {{2, 2}, {960, 540}, {1918, 1078}};
 }
 
 void TestFrozenScreen::fitToRoot()
 {
     QFETCH(QSize, picture);
     QFETCH(QSize, root);
+    QFETCH(QList<QPoint>, at);
+    QFETCH(QList<QPoint>, from);
     const QImage fitted = Portal::fitToRoot(coordinatePicture(picture), root);
     QCOMPARE(fitted.size(), root);
     // Each root pixel is the picture's pixel at the same place, never a blend.
@@ -205,9 +220,8 @@ void TestFrozenScreen::fitToRoot()
                 QFAIL(qPrintable(QStringLiteral("root pixel %1,%2").arg(x).arg(y)));
         }
     }
-    QCOMPARE(fitted.pixel(root.width() - 1, root.height() - 1),
-             coordinate(int(qint64(root.width() - 1) * picture.width() / root.width()),
-                        int(qint64(root.height() - 1) * picture.height() / root.height())));
+    for (qsizetype i = 0; i < at.size(); ++i)
+        QCOMPARE(fitted.pixel(at[i]), coordinate(from[i].x(), from[i].y()));
 }
 
 void TestFrozenScreen::fitToRootKeepsSameSize()

@@ -25,7 +25,7 @@ wine_prefix_ready() {
     ) 9>"$WINEPREFIX.lock"
 }
 
-# For the end-to-end scripts (after tests/e2e/lib.sh) ------------------------------------------
+# For the end-to-end scripts (after tests/e2e/lib/lib.sh) ------------------------------------------
 
 # wine_e2e_prefix NAME: a prefix of the test's own, made once beside the shared one: one
 # wineserver serves a prefix, and what a test sets in its registry is its own.

@@ -6,13 +6,13 @@
 # start, and its ReadMe command hands the installed readme.txt to the desktop's opener; a copy
 # installed into a prefix it may write keeps them there too.
 #
-#   install_e2e.sh BUILD_FOLDER PROGRAM PIXEL_HELPER
-# shellcheck source=tests/e2e/lib.sh
-source "$(dirname "$0")/lib.sh"
-# shellcheck source=tests/e2e/lifetime_lib.sh
-source "$(dirname "$0")/lifetime_lib.sh"
-# shellcheck source=tests/e2e/install_lib.sh
-source "$(dirname "$0")/install_lib.sh"
+#   test_install_e2e.sh BUILD_FOLDER PROGRAM PIXEL_HELPER
+# shellcheck source=tests/e2e/lib/lib.sh
+source "$(dirname "$0")/lib/lib.sh"
+# shellcheck source=tests/e2e/lib/lifetime_lib.sh
+source "$(dirname "$0")/lib/lifetime_lib.sh"
+# shellcheck source=tests/e2e/lib/install_lib.sh
+source "$(dirname "$0")/lib/install_lib.sh"
 build=${1:?build folder}
 shift
 e2e_init "$@"

@@ -10,7 +10,7 @@
 # that the scripts follow the layout wherever it moves; a figure not found there ends the
 # test at once. The points inside the boxes are chosen for what the scripts look at.
 
-e2e__controls_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+e2e__controls_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 declare -A e2e__layout=()
 
 # e2e__layout_read FILE: every "constexpr int Name = N;" and "constexpr TwipsRect Name {L, T,

@@ -14,8 +14,8 @@
 #     (below the smaller output, right of the first one where the second is not as tall) the
 #     step stays on its output. Return takes the pixel, and so does a click on the block the
 #     keys left the pointer on.
-# shellcheck source=wayland_lib.sh
-source "$(dirname "$0")/wayland_lib.sh"
+# shellcheck source=lib/wayland_lib.sh
+source "$(dirname "$0")/lib/wayland_lib.sh"
 wl_init "$@"
 wl_start_desktop sway 1 2
 ((WL_ROOT_W == WL_OUTPUT_W + WL_OUTPUT_W / 2 && WL_ROOT_H == WL_OUTPUT_H)) \

@@ -13,8 +13,8 @@
 #   - Escape while the question is up ends the pick; an Allow given to the question after it
 #     leaves no picture behind, and one given after a new pick shows that pick the picture.
 #   - Each picture the portal saved is removed once read, and nothing else in its folder.
-# shellcheck source=wayland_lib.sh
-source "$(dirname "$0")/wayland_lib.sh"
+# shellcheck source=lib/wayland_lib.sh
+source "$(dirname "$0")/lib/wayland_lib.sh"
 wl_init "$@"
 wl_start_desktop gnome 2
 

@@ -12,7 +12,7 @@ install_standalone()
     INST_TMP=$(mktemp -d "${TMPDIR:-/tmp}/dapplewick-install.XXXXXX") || exit 1
     # shellcheck disable=SC2064  # the folder is fixed now
     trap "chmod -R u+w '$INST_TMP' 2>/dev/null; rm -rf -- '$INST_TMP'" EXIT
-    # shellcheck source=tests/e2e/checks.sh
+    # shellcheck source=tests/e2e/lib/checks.sh
     source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 }
 

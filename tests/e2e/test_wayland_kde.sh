@@ -11,9 +11,9 @@
 #   - Without a Pictures folder the portal answers "cancelled" though KWin gave it the picture:
 #     a copy of the program, which KWin refuses its own screenshots, says so in a box (no
 #     refusal claimed). The installed package, which KWin grants them, is
-#     wayland_kde_installed.sh's.
-# shellcheck source=wayland_lib.sh
-source "$(dirname "$0")/wayland_lib.sh"
+#     test_wayland_kde_installed.sh's.
+# shellcheck source=lib/wayland_lib.sh
+source "$(dirname "$0")/lib/wayland_lib.sh"
 wl_init "$@"
 wl_start_desktop kwin 2
 

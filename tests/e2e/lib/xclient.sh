@@ -58,7 +58,7 @@ e2e_private_session()
     mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
     mkdir -m 700 "$XDG_RUNTIME_DIR"
     export LANG=C.UTF-8 LC_ALL=C.UTF-8
-    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$E2E__CLIENT_DIR/../lsan.supp:print_suppressions=0}
+    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$E2E__CLIENT_DIR/../../lsan.supp:print_suppressions=0}
 }
 
 # e2e_wm_ready: a window manager runs on the display (it has named its check window).

@@ -3,9 +3,9 @@
 # own validators accept the desktop entry and the AppStream entry. Installs nothing itself;
 # skips (77) when desktop-file-validate or appstreamcli is missing.
 #
-#   install_files.sh BUILD_FOLDER VERSION
-# shellcheck source=tests/e2e/install_lib.sh
-source "$(dirname "$0")/install_lib.sh"
+#   test_install_files.sh BUILD_FOLDER VERSION
+# shellcheck source=tests/e2e/lib/install_lib.sh
+source "$(dirname "$0")/lib/install_lib.sh"
 install_standalone install_files
 build=${1:?build folder}
 version=${2:?version}
@@ -22,7 +22,7 @@ readme=$prefix/share/doc/dapplewick/readme.txt
 e2e_expect test -x "$prefix/bin/dapplewick"
 e2e_expect test -s "$readme"
 # The manual pages and the copyright file come with every installation; the Debian changelog
-# and the lintian overrides only with the package (install_package.sh).
+# and the lintian overrides only with the package (test_install_package.sh).
 for file in man/man1/dapplewick.1.gz man/ja/man1/dapplewick.1.gz doc/dapplewick/copyright; do
     e2e_expect test -s "$prefix/share/$file"
 done

@@ -6,7 +6,7 @@
 #
 # Use from a test script:
 #
-#   source "$(dirname "$0")/lib.sh"
+#   source "$(dirname "$0")/lib/lib.sh"
 #   e2e_init "$@"             # $1 = program, $2 = e2e_pixel helper (both given by ctest)
 #   e2e_start_x               # Xvfb + openbox; exits 77 (skip) only when Xvfb cannot start
 #   e2e_start_app             # copy into $E2E_APPDIR, start, wait for the window ($E2E_WID)
@@ -39,7 +39,7 @@
 #       E2E_COMPOSITOR=fading has it fade windows in and out over a third of a second.
 # e2e_spawn starts another X client (a window of someone else's) that is stopped with the rest.
 
-# shellcheck source=tests/e2e/controls.sh
+# shellcheck source=tests/e2e/lib/controls.sh
 source "$(dirname "${BASH_SOURCE[0]}")/controls.sh"
 
 E2E_SCREEN=${E2E_SCREEN:-1024x768x24}
@@ -62,9 +62,9 @@ E2E_WM_PID=
 E2E_SPAWNED=()
 E2E_APP_ENV=()
 
-# shellcheck source=tests/e2e/checks.sh
+# shellcheck source=tests/e2e/lib/checks.sh
 source "$E2E_LIBDIR/checks.sh"
-# shellcheck source=tests/e2e/xclient.sh
+# shellcheck source=tests/e2e/lib/xclient.sh
 source "$E2E_LIBDIR/xclient.sh"
 
 # Stops everything we started, youngest first, and removes the temporary folder.

@@ -5,8 +5,8 @@
 # pixel a block of 2 x 2 device pixels of the portal's picture). The output shows the
 # coordinate picture, so a picked colour tells exactly which device pixel was taken: the
 # pointer alone takes the top-left one of its block, the keys reach the other three.
-# shellcheck source=wayland_lib.sh
-source "$(dirname "$0")/wayland_lib.sh"
+# shellcheck source=lib/wayland_lib.sh
+source "$(dirname "$0")/lib/wayland_lib.sh"
 wl_init "$@"
 wl_start_desktop kwin 1 2
 ((WL_ROOT_W * 2 == WL_OUTPUT_W && WL_ROOT_H * 2 == WL_OUTPUT_H)) \

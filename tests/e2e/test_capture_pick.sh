@@ -6,10 +6,10 @@
 # colour under the pointer into the window and, with auto-copy on, the clipboard; a right click
 # changes nothing; what appears on the screen after the capture began is not picked; and with
 # always-on-top on, the window leaves the top layer while the overlay is open and returns after.
-# shellcheck source=lib.sh
-source "$(dirname "$0")/lib.sh"
-# shellcheck source=lifetime_lib.sh
-source "$(dirname "$0")/lifetime_lib.sh"
+# shellcheck source=lib/lib.sh
+source "$(dirname "$0")/lib/lib.sh"
+# shellcheck source=lib/lifetime_lib.sh
+source "$(dirname "$0")/lib/lifetime_lib.sh"
 e2e_init "$@"
 e2e_start_x
 ROOT="10 0 255"

@@ -6,8 +6,8 @@
 # stored beforehand. The monitor shows the coordinate picture, so a picked colour tells exactly
 # which device pixel was taken: the pointer alone takes the top-left one of its block, the keys
 # reach the other three.
-# shellcheck source=wayland_lib.sh
-source "$(dirname "$0")/wayland_lib.sh"
+# shellcheck source=lib/wayland_lib.sh
+source "$(dirname "$0")/lib/wayland_lib.sh"
 wl_init "$@"
 wl_start_desktop gnome 1
 wl_gnome_permission yes

@@ -25,8 +25,8 @@
 #   - With a portal that takes the request and never answers, the program waits without
 #     freezing: it takes no second command meanwhile, Escape cancels the request (the portal
 #     is told) with no box, and the close box ends the program as always, settings saved.
-# shellcheck source=wayland_lib.sh
-source "$(dirname "$0")/wayland_lib.sh"
+# shellcheck source=lib/wayland_lib.sh
+source "$(dirname "$0")/lib/wayland_lib.sh"
 wl_init "$@"
 wl_start_desktop sway
 

@@ -14,7 +14,7 @@
 # layer every harness shares (xclient.sh); what its windows hold is read back from XWayland
 # (e2e_wayland_probe window-hex), the clipboard with xclip.
 #
-#   source "$(dirname "$0")/wayland_lib.sh"
+#   source "$(dirname "$0")/lib/wayland_lib.sh"
 #   wl_init "$@"              # program, e2e_pixel, e2e_wayland_probe, e2e_wayland_rootshim
 #   wl_start_desktop kwin 2   # sway [SCALE [SCALE2]] | kwin [OUTPUTS] | gnome [OUTPUTS]; the bus too
 #   wl_launch_app             # a fresh copy started there; E2E_PID, E2E_WID
@@ -40,7 +40,7 @@
 # below the menu bar, AREA_HEIGHT at XWayland's 96 dpi), E2E_KEEP_TMP=1 keeps the temporary
 # folder. The places of the window's controls are those of controls.sh, sourced here.
 
-# shellcheck source=tests/e2e/controls.sh
+# shellcheck source=tests/e2e/lib/controls.sh
 source "$(dirname "${BASH_SOURCE[0]}")/controls.sh"
 
 WL_OUTPUT_W=1920
@@ -76,11 +76,11 @@ WL_PICTURES_KEPT=
 # What a launch that shows no X window may mean here.
 E2E_NO_WINDOW_HINT=' (a native Wayland one?)'
 
-# shellcheck source=tests/e2e/checks.sh
+# shellcheck source=tests/e2e/lib/checks.sh
 source "$WL_LIBDIR/checks.sh"
-# shellcheck source=tests/e2e/xclient.sh
+# shellcheck source=tests/e2e/lib/xclient.sh
 source "$WL_LIBDIR/xclient.sh"
-# shellcheck source=tests/e2e/bus.sh
+# shellcheck source=tests/e2e/lib/bus.sh
 source "$WL_LIBDIR/bus.sh"
 
 e2e_dump_app_log()

@@ -6,10 +6,10 @@
 # in DAPPLEWICK_RELEASE_BUILD); without one, from a Release build of the source tree made
 # into a scratch folder, which takes a minute.
 #
-#   install_package.sh SOURCE_FOLDER VERSION [RELEASE_BUILD]    (VERSION: the program's,
+#   test_install_package.sh SOURCE_FOLDER VERSION [RELEASE_BUILD]    (VERSION: the program's,
 #                                                                without the Debian revision)
-# shellcheck source=tests/e2e/install_lib.sh
-source "$(dirname "$0")/install_lib.sh"
+# shellcheck source=tests/e2e/lib/install_lib.sh
+source "$(dirname "$0")/lib/install_lib.sh"
 install_standalone install_package
 source_dir=${1:?source folder}
 version=${2:?version}

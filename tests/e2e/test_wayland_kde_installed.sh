@@ -10,13 +10,13 @@
 #   - a copy run from elsewhere is refused: its pick goes to the portal, exactly, and its later
 #     picks straight there, without asking KWin again.
 #
-#   wayland_kde_installed.sh SOURCE_FOLDER PROGRAM PIXEL_HELPER PROBE ROOT_SHIM
+#   test_wayland_kde_installed.sh SOURCE_FOLDER PROGRAM PIXEL_HELPER PROBE ROOT_SHIM
 # The package is packed from the Release build in DAPPLEWICK_RELEASE_BUILD (scripts/test.sh's),
 # or from a Release build of SOURCE_FOLDER made here, which takes a few minutes.
 source_dir=${1:?source folder}
 shift
-# shellcheck source=wayland_lib.sh
-source "$(dirname "$0")/wayland_lib.sh"
+# shellcheck source=lib/wayland_lib.sh
+source "$(dirname "$0")/lib/wayland_lib.sh"
 wl_own_mount_namespace "$0" "$source_dir" "$@"
 wl_init "$@"
 command -v dbus-monitor >/dev/null || e2e_fatal "dbus-monitor is not installed"
