@@ -33,8 +33,10 @@ ColorValue MakeColor(int red, int green, int blue)
     return red + 256 * green + 65536 * blue;
 }
 
-ColorParts SplitColor(ColorValue value)
+ColorParts SplitColor(ColorValue value, SplitClamp clamp)
 {
+    if (clamp == SplitClamp::Negative && value < 0)
+        value = 0;
     const std::int64_t v = value;
     ColorParts parts;
     parts.blue = floorDiv(v, 65536);

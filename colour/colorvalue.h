@@ -21,6 +21,8 @@ struct ColorParts
     friend bool operator==(const ColorParts &, const ColorParts &) = default;
 };
 
+enum class SplitClamp { None, Negative };
+
 // Components above 255 count as 255, below 0 as 0.
 ColorValue MakeColor(int red, int green, int blue);
 inline ColorValue MakeColor(const ColorParts &parts)
@@ -29,9 +31,8 @@ inline ColorValue MakeColor(const ColorParts &parts)
 }
 
 // Floor division, as the stored numbers have always been split: -1 gives
-// blue -1, green 255, red 255. The pick's missing pixel is black before it gets here
-// (sampleColor).
-ColorParts SplitColor(ColorValue value);
+// blue -1, green 255, red 255. With SplitClamp::Negative a negative value is black.
+ColorParts SplitColor(ColorValue value, SplitClamp clamp = SplitClamp::None);
 
 // "R：255 G：128 B：0" with full-width colons.
 QString RgbText(int red, int green, int blue);

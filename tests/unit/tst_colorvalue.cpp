@@ -21,27 +21,31 @@ private Q_SLOTS:
 void TestColorValue::splitColor_data()
 {
     QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("clamp");
     QTest::addColumn<int>("red");
     QTest::addColumn<int>("green");
     QTest::addColumn<int>("blue");
-    QTest::newRow("black") << 0 << 0 << 0 << 0;
-    QTest::newRow("white") << 16777215 << 255 << 255 << 255;
-    QTest::newRow("yellow 65535") << 65535 << 255 << 255 << 0;
-    QTest::newRow("first blue 65536") << 65536 << 0 << 0 << 1;
-    QTest::newRow("orange 33023") << 33023 << 255 << 128 << 0;
-    QTest::newRow("-1 floors to blue -1") << -1 << 255 << 255 << -1;
-    QTest::newRow("16777216 blue 256") << 16777216 << 0 << 0 << 256;
-    QTest::newRow("int max") << 2147483647 << 255 << 255 << 32767;
-    QTest::newRow("int min") << int(-2147483647 - 1) << 0 << 0 << -32768;
+    QTest::newRow("black") << 0 << false << 0 << 0 << 0;
+    QTest::newRow("white") << 16777215 << false << 255 << 255 << 255;
+    QTest::newRow("yellow 65535") << 65535 << false << 255 << 255 << 0;
+    QTest::newRow("first blue 65536") << 65536 << false << 0 << 0 << 1;
+    QTest::newRow("orange 33023") << 33023 << false << 255 << 128 << 0;
+    QTest::newRow("-1 clamped") << -1 << true << 0 << 0 << 0;
+    QTest::newRow("-1 unclamped") << -1 << false << 255 << 255 << -1;
+    QTest::newRow("16777216 blue 256") << 16777216 << false << 0 << 0 << 256;
+    QTest::newRow("clamp leaves valid value") << 255 << true << 255 << 0 << 0;
+    QTest::newRow("int max") << 2147483647 << false << 255 << 255 << 32767;
+    QTest::newRow("int min") << int(-2147483647 - 1) << false << 0 << 0 << -32768;
 }
 
 void TestColorValue::splitColor()
 {
     QFETCH(int, value);
+    QFETCH(bool, clamp);
     QFETCH(int, red);
     QFETCH(int, green);
     QFETCH(int, blue);
-    const ColorParts parts = SplitColor(value);
+    const ColorParts parts = SplitColor(value, clamp ? SplitClamp::Negative : SplitClamp::None);
     QCOMPARE(parts.red, red);
     QCOMPARE(parts.green, green);
     QCOMPARE(parts.blue, blue);
