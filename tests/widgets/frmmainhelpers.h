@@ -7,7 +7,30 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QStringList>
+
+struct Colour
+{
+    int red, green, blue;
+};
+
+// The window a test starts from: in the folder given, shown, the automatic copy off.
+inline frmMain *openWindow(const QString &folder)
+{
+    auto *window = new frmMain(folder);
+    window->mnu_edit_autocopy()->setChecked(false);
+    window->show();
+    return window;
+}
+
+// The three bars set red, green, blue, each a change of its own.
+inline void setBars(frmMain *window, const Colour &c)
+{
+    window->Scroll_Red()->setValue(c.red);
+    window->Scroll_Green()->setValue(c.green);
+    window->Scroll_Blue()->setValue(c.blue);
+}
 
 // The focusable controls in the order Tab walks them, from the window's start.
 inline QStringList focusOrder()

@@ -39,11 +39,6 @@
 
 namespace {
 
-struct Colour
-{
-    int red, green, blue;
-};
-
 // An item of a menu: the window's command it is (none for a separator), its object name, and
 // for a command its text, shortcut and whether it is checkable.
 struct MenuItem
@@ -156,7 +151,6 @@ private Q_SLOTS:
     void sunkenFrames();
 
 private:
-    void setBars(const Colour &c);
     QRect clientRect(const char *name) const;
 
     QTemporaryDir *m_dir = nullptr;
@@ -167,9 +161,7 @@ void TestFrmMain::init()
 {
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
-    m_window = new frmMain(m_dir->path());
-    m_window->mnu_edit_autocopy()->setChecked(false);
-    m_window->show();
+    m_window = openWindow(m_dir->path());
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
@@ -192,7 +184,7 @@ void TestFrmMain::endingSavesOnce()
     QFETCH(bool, byMenu);
     const QString path = QDir(m_dir->path()).filePath(QStringLiteral("Dapplewick.ini"));
     QVERIFY(!QFile::exists(path));
-    setBars({1, 2, 3});
+    setBars(m_window, {1, 2, 3});
     if (byMenu)
         m_window->mnu_file_end()->trigger();
     else
@@ -346,13 +338,6 @@ void TestFrmMain::cleanup()
     m_dir = nullptr;
 }
 
-void TestFrmMain::setBars(const Colour &c)
-{
-    m_window->Scroll_Red()->setValue(c.red);
-    m_window->Scroll_Green()->setValue(c.green);
-    m_window->Scroll_Blue()->setValue(c.blue);
-}
-
 QRect TestFrmMain::clientRect(const char *name) const
 {
     auto *widget = m_window->findChild<QWidget *>(QLatin1String(name));
@@ -386,7 +371,7 @@ void TestFrmMain::colorChange()
     QFETCH(int, value);
     QFETCH(QString, rgb);
     QFETCH(QString, hex);
-    setBars({red, green, blue});
+    setBars(m_window, {red, green, blue});
     m_window->ColorChange();
     QCOMPARE(m_window->ToolPicture()->fillColor(), value);
     QCOMPARE(m_window->SBar()->panelText(1), rgb);
@@ -401,7 +386,7 @@ void TestFrmMain::colorChange()
 
 void TestFrmMain::arrowStepCopiesWithAutoCopy()
 {
-    setBars({0, 15, 0});
+    setBars(m_window, {0, 15, 0});
     m_window->mnu_edit_autocopy()->setChecked(true);
     const Refreshes refreshes(m_window);
     m_window->Scroll_Green()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
@@ -418,7 +403,7 @@ void TestFrmMain::arrowStepCopiesWithAutoCopy()
 void TestFrmMain::autoCopyOffLeavesClipboard()
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
-    setBars({1, 2, 3});
+    setBars(m_window, {1, 2, 3});
     m_window->Scroll_Red()->triggerAction(QAbstractSlider::SliderPageStepAdd);
     QCOMPARE(m_window->Scroll_Red()->value(), 17);
     m_window->ColorChange();
@@ -427,7 +412,7 @@ void TestFrmMain::autoCopyOffLeavesClipboard()
 
 void TestFrmMain::sameValueRaisesNothing()
 {
-    setBars({10, 20, 30});
+    setBars(m_window, {10, 20, 30});
     m_window->mnu_edit_autocopy()->setChecked(true);
     const Refreshes refreshes(m_window);
     m_window->Scroll_Blue()->setValue(30);
@@ -436,7 +421,7 @@ void TestFrmMain::sameValueRaisesNothing()
 
 void TestFrmMain::threeBarsGiveFourRefreshes()
 {
-    setBars({0, 0, 0});
+    setBars(m_window, {0, 0, 0});
     m_window->mnu_edit_autocopy()->setChecked(true);
     const Refreshes refreshes(m_window);
     m_window->applyColour(MakeColor(10, 20, 30), frmMain::BarOrder::RedGreenBlue);
@@ -447,7 +432,7 @@ void TestFrmMain::threeBarsGiveFourRefreshes()
 
 void TestFrmMain::draggedThumbRefreshesOnRelease()
 {
-    setBars({0, 0, 0});
+    setBars(m_window, {0, 0, 0});
     m_window->mnu_edit_autocopy()->setChecked(true);
     const Refreshes refreshes(m_window);
     QScrollBar *bar = m_window->Scroll_Red();
@@ -501,7 +486,7 @@ void TestFrmMain::scrollKeys()
     QScrollBar *scroll = bars[std::size_t(bar)];
     std::array<int, 3> values {40, 50, 60};
     values[std::size_t(bar)] = start;
-    setBars({values[0], values[1], values[2]});
+    setBars(m_window, {values[0], values[1], values[2]});
     m_window->mnu_edit_autocopy()->setChecked(true);
     QGuiApplication::clipboard()->setText(QStringLiteral("elsewhere"));
     m_window->activateWindow();
@@ -541,7 +526,7 @@ void TestFrmMain::recallOrderAndRefreshes()
     QFETCH(bool, blueFirst);
     QFETCH(QStringList, expected);
     // Green is already 0: only the bars that change refresh, then the caller's own refresh.
-    setBars({0, 0, 0});
+    setBars(m_window, {0, 0, 0});
     m_window->mnu_edit_autocopy()->setChecked(true);
     const Refreshes refreshes(m_window);
     m_window->applyColour(MakeColor(10, 0, 255),
@@ -751,7 +736,7 @@ void TestFrmMain::accessibleControls()
     QFETCH(QString, text);
     QFETCH(QString, value);
     QFETCH(bool, pressable);
-    setBars({10, 20, 30});
+    setBars(m_window, {10, 20, 30});
     m_window->mnu_edit_copy()->trigger();
     QAccessibleInterface *iface = accessible(m_window->findChild<QWidget *>(name));
     QVERIFY(iface && iface->isValid());
@@ -784,9 +769,9 @@ void TestFrmMain::everyFocusableControlIsNamed()
 
 void TestFrmMain::swatchPressThroughAccessibility()
 {
-    setBars({200, 100, 50});
+    setBars(m_window, {200, 100, 50});
     m_window->mnu_edit_copy()->trigger();
-    setBars({1, 2, 3});
+    setBars(m_window, {1, 2, 3});
     // The name follows the history: the push moves the colour to the second swatch.
     m_window->mnu_edit_copy()->trigger();
     QCOMPARE(accessible(m_window->picRecord(1))->text(QAccessible::Name),
@@ -856,7 +841,7 @@ void TestFrmMain::copyRoutesAgree_data()
 void TestFrmMain::copyRoutesAgree()
 {
     QFETCH(CopyRoute, route);
-    setBars({10, 0, 255});
+    setBars(m_window, {10, 0, 255});
     m_window->ColorChange();
     QSignalSpy pushes(m_window->records(), &RecordList::recordChanged);
     switch (route) {
@@ -883,11 +868,11 @@ void TestFrmMain::copyRoutesAgree()
 
 void TestFrmMain::copyOfHeldColourKeepsHistory()
 {
-    setBars({255, 0, 0});
+    setBars(m_window, {255, 0, 0});
     m_window->mnu_edit_copy()->trigger();
-    setBars({0, 0, 0});
+    setBars(m_window, {0, 0, 0});
     m_window->mnu_edit_copy()->trigger();
-    setBars({255, 0, 0});
+    setBars(m_window, {255, 0, 0});
     QGuiApplication::clipboard()->setText(QStringLiteral("elsewhere"));
     QSignalSpy pushes(m_window->records(), &RecordList::recordChanged);
     m_window->mnu_edit_copy()->trigger();
@@ -899,7 +884,7 @@ void TestFrmMain::copyOfHeldColourKeepsHistory()
 
 void TestFrmMain::recallOfCurrentColourRefreshesOnce()
 {
-    setBars({255, 0, 0});
+    setBars(m_window, {255, 0, 0});
     m_window->mnu_edit_copy()->trigger();
     m_window->mnu_edit_autocopy()->setChecked(true);
     QGuiApplication::clipboard()->setText(QStringLiteral("elsewhere"));
@@ -913,14 +898,14 @@ void TestFrmMain::recallOfCurrentColourRefreshesOnce()
 
 void TestFrmMain::recallWhiteSwatch()
 {
-    setBars({1, 2, 3});
+    setBars(m_window, {1, 2, 3});
     QTest::mouseClick(m_window->picRecord(10), Qt::LeftButton);
     QCOMPARE(m_window->Scroll_Red()->value(), 255);
     QCOMPARE(m_window->Scroll_Green()->value(), 255);
     QCOMPARE(m_window->Scroll_Blue()->value(), 255);
     QCOMPARE(m_window->SBar()->panelText(2), QStringLiteral("#FFFFFF"));
     // A press that ends outside the swatch is no click.
-    setBars({1, 2, 3});
+    setBars(m_window, {1, 2, 3});
     QTest::mousePress(m_window->picRecord(10), Qt::LeftButton);
     QTest::mouseRelease(m_window->picRecord(10), Qt::LeftButton, {}, QPoint(-5, -5));
     QCOMPARE(m_window->Scroll_Red()->value(), 1);
@@ -928,7 +913,7 @@ void TestFrmMain::recallWhiteSwatch()
 
 void TestFrmMain::autoCopyToggleCopiesNothing()
 {
-    setBars({1, 2, 3});
+    setBars(m_window, {1, 2, 3});
     QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
     m_window->mnu_edit_autocopy()->trigger();
     QVERIFY(m_window->mnu_edit_autocopy()->isChecked());
@@ -949,7 +934,7 @@ void TestFrmMain::clearQuestion_data()
 void TestFrmMain::clearQuestion()
 {
     QFETCH(bool, yes);
-    setBars({255, 0, 0});
+    setBars(m_window, {255, 0, 0});
     m_window->mnu_edit_copy()->trigger();
     QSignalSpy pushes(m_window->records(), &RecordList::recordChanged);
     ModalAnswer<QMessageBox> answer([yes](QMessageBox *box) {
@@ -987,7 +972,7 @@ void TestFrmMain::dialogColour()
     QFETCH(QColor, choice);
     QFETCH(QString, hex);
     QFETCH(int, refreshes);
-    setBars({1, 2, 3});
+    setBars(m_window, {1, 2, 3});
     m_window->mnu_edit_autocopy()->setChecked(true);
     QGuiApplication::clipboard()->setText(QStringLiteral("elsewhere"));
     const Refreshes spy(m_window);

@@ -14,15 +14,6 @@
 #include <algorithm>
 #include <array>
 
-namespace {
-
-struct Colour
-{
-    int red, green, blue;
-};
-
-} // namespace
-
 // The window's focus: the walk with Tab, the frame round the focused control and the keys the
 // swatches and bands take. Each test gets a fresh window in an empty folder of its own, with
 // auto-copy off unless the test turns it on; these run again at the scales of a desktop.
@@ -43,8 +34,6 @@ private Q_SLOTS:
     void bandKeys();
 
 private:
-    void setBars(const Colour &c);
-
     QTemporaryDir *m_dir = nullptr;
     frmMain *m_window = nullptr;
 };
@@ -53,9 +42,7 @@ void TestFrmMainFocus::init()
 {
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
-    m_window = new frmMain(m_dir->path());
-    m_window->mnu_edit_autocopy()->setChecked(false);
-    m_window->show();
+    m_window = openWindow(m_dir->path());
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
@@ -65,13 +52,6 @@ void TestFrmMainFocus::cleanup()
     m_window = nullptr;
     delete m_dir;
     m_dir = nullptr;
-}
-
-void TestFrmMainFocus::setBars(const Colour &c)
-{
-    m_window->Scroll_Red()->setValue(c.red);
-    m_window->Scroll_Green()->setValue(c.green);
-    m_window->Scroll_Blue()->setValue(c.blue);
 }
 
 void TestFrmMainFocus::focusWalk_data()
@@ -183,9 +163,9 @@ void TestFrmMainFocus::swatchKeys()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(bool, recalls);
-    setBars({10, 20, 30});
+    setBars(m_window, {10, 20, 30});
     m_window->mnu_edit_copy()->trigger();
-    setBars({1, 2, 3});
+    setBars(m_window, {1, 2, 3});
     m_window->mnu_edit_autocopy()->setChecked(true);
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
@@ -226,7 +206,7 @@ void TestFrmMainFocus::bandKeys()
     QFETCH(int, key);
     QFETCH(int, expected);
     QFETCH(bool, toBar);
-    setBars({128, 128, 128});
+    setBars(m_window, {128, 128, 128});
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
     auto *box = m_window->findChild<QWidget *>(QStringLiteral("Picture%1").arg(band + 1));
