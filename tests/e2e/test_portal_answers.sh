@@ -122,6 +122,18 @@ ROWS=( # what | how the portal answers | what the program shows | what becomes o
 BOX_TITLE='画面上の色を取得'
 find_box() { BOX=$(lt_window_named "$BOX_TITLE") && [[ -n $BOX ]]; }
 box_or_overlay() { find_box || e2e_find_overlay; }
+# Whichever the pick showed, answered: the box by its button, the frozen screen by Escape.
+close_box_or_overlay()
+{
+    if find_box; then
+        e2e_activate "$BOX"
+        e2e_key Return
+        e2e_expect e2e_wait_for 5 lt__fewer_windows 1
+    elif e2e_find_overlay; then
+        e2e_key Escape
+        e2e_expect e2e_wait_for 5 e2e_overlay_gone
+    fi
+}
 
 E2E_APP_ENV=(XDG_SESSION_TYPE=wayland)
 e2e_launch_app
@@ -170,14 +182,7 @@ for row in "${ROWS[@]}"; do
     else
         e2e_expect_eq "$before" "$(fingerprint "$path")" "$what: left as it was"
     fi
-    if find_box; then
-        e2e_activate "$BOX"
-        e2e_key Return
-        e2e_expect e2e_wait_for 5 lt__fewer_windows 1
-    elif e2e_find_overlay; then
-        e2e_key Escape
-        e2e_expect e2e_wait_for 5 e2e_overlay_gone
-    fi
+    close_box_or_overlay
 done
 e2e_expect_eq "$PICTURES/Twice.png $PICTURES/Twice.png.also $PICTURES/link.png $PICTURES/photo.png" \
     "$(find "$PICTURES" -mindepth 1 | LC_ALL=C sort | paste -sd ' ')" \
@@ -218,17 +223,6 @@ kwin_pick()
     e2e_wait_for "$2" box_or_overlay && return 0
     e2e_expect_eq "a box or the frozen screen within $2 s" "neither" "$1"
     return 1
-}
-close_box_or_overlay()
-{
-    if find_box; then
-        e2e_activate "$BOX"
-        e2e_key Return
-        e2e_expect e2e_wait_for 5 lt__fewer_windows 1
-    elif e2e_find_overlay; then
-        e2e_key Escape
-        e2e_expect e2e_wait_for 5 e2e_overlay_gone
-    fi
 }
 
 read -r root_w root_h < <(e2e_root_size)
@@ -376,22 +370,13 @@ e2e_expect_eq "" "$(changes_since "$asked_at" | awk -v wait=" $WAIT_SERIALS " 'i
 SLOW=$PICTURES/slow.png
 "$E2E_PIXEL" coord-png 1024 768 "$SLOW" || e2e_fatal "cannot make the slow picture"
 # slow_reads PID: every read of the slow picture by the program takes 3 s from now on.
-traced() { [[ $(awk '/^TracerPid:/ { print $2 }' "/proc/$1/status") != 0 ]]; }
 can_slow=
-if command -v strace >/dev/null && command -v xrefresh >/dev/null; then
-    sleep 30 &
-    probe=$!
-    strace -qq -o /dev/null -p "$probe" &
-    tracer=$!
-    e2e_wait_for 5 traced "$probe" && can_slow=1
-    kill "$tracer" "$probe" 2>/dev/null
-    wait "$tracer" "$probe" 2>/dev/null
-fi
+command -v xrefresh >/dev/null && e2e_can_trace && can_slow=1
 slow_reads()
 {
     e2e_spawn strace -qq -f -o /dev/null -P "$SLOW" -e trace=read,pread64,readv \
         -e inject=read,pread64,readv:delay_enter=3000000 -p "$1"
-    e2e_wait_for 5 traced "$1"
+    e2e_wait_for 5 e2e_traced "$1"
 }
 window_painted() { [[ $(e2e_area_pixel "${BG_LEFT[@]}") == "254 255 254" ]]; }
 if [[ -z $can_slow ]]; then

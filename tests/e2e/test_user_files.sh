@@ -77,26 +77,16 @@ end_hurried()
 
 # slow_saves PID SECONDS: every rename of the program takes SECONDS from now on, as on a slow
 # disk or share; its save then holds the lock and its temporary file that long.
-# shellcheck disable=SC2317  # called through e2e_wait_for
-traced() { [[ $(awk '/^TracerPid:/ { print $2 }' "/proc/$1/status") != 0 ]]; }
 slow_saves()
 {
     TRACER_PID=
     e2e_spawn strace -qq -o /dev/null -e trace=rename,renameat,renameat2 \
         -e "inject=rename,renameat,renameat2:delay_enter=$(($2 * 1000000))" -p "$1"
     TRACER_PID=$E2E_SPAWNED_PID
-    e2e_wait_for 5 traced "$1"
+    e2e_wait_for 5 e2e_traced "$1"
 }
 can_slow=
-if command -v strace >/dev/null; then
-    sleep 30 &
-    probe=$!
-    strace -qq -o /dev/null -p "$probe" &
-    tracer=$!
-    e2e_wait_for 5 traced "$probe" && can_slow=1
-    kill "$tracer" "$probe" 2>/dev/null
-    wait "$tracer" "$probe" 2>/dev/null
-fi
+e2e_can_trace && can_slow=1
 [[ -n $can_slow ]] || e2e_log "SKIP (slow saves): strace cannot attach to a process here"
 
 # leave_killed_save: a run whose save is killed while it holds the lock: its lock and its

@@ -365,3 +365,22 @@ e2e_diff() { e2e__x "$E2E_PIXEL" diff "$@"; }
 
 # e2e_wait_area_pixel X Y "R G B" [SECONDS]: waits for the repaint; prints the last value seen.
 e2e_wait_area_pixel() { e2e_wait_output "$3" "${4:-5}" e2e_area_pixel "$1" "$2"; }
+
+# e2e_traced PID: whether a tracer (strace) is attached to PID.
+e2e_traced() { [[ $(awk '/^TracerPid:/ { print $2 }' "/proc/$1/status") != 0 ]]; }
+
+# e2e_can_trace: whether strace is here and may attach to a process of ours (a container may
+# forbid ptrace); tests that slow the program down with it need both.
+e2e_can_trace()
+{
+    command -v strace >/dev/null || return 1
+    local probe tracer traced=1
+    sleep 30 &
+    probe=$!
+    strace -qq -o /dev/null -p "$probe" &
+    tracer=$!
+    e2e_wait_for 5 e2e_traced "$probe" && traced=0
+    kill "$tracer" "$probe" 2>/dev/null
+    wait "$tracer" "$probe" 2>/dev/null
+    return "$traced"
+}
