@@ -388,4 +388,4 @@ DesktopShot screenshot(int callTimeoutMs)
 
 } // namespace Portal
 
-#include "portalscreenshot.moc"
+#include "portalscreenshot_unix.moc"
