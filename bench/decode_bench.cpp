@@ -7,7 +7,7 @@
 //
 //   decode_bench [--runs N]
 
-#include "platform/pngdecoder_p.h"
+#include "platform/screen/pngdecoder_p.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

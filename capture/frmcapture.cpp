@@ -4,11 +4,11 @@
 #include "capture/sample.h"
 
 #include "colour/qtcolor.h"
-#include "platform/devicegeometry.h"
-#include "platform/devicepointer.h"
-#include "platform/frozenscreen.h"
-#include "platform/inputgrab.h"
-#include "platform/overlaysurface.h"
+#include "platform/screen/devicegeometry.h"
+#include "platform/screen/devicepointer.h"
+#include "platform/screen/frozenscreen.h"
+#include "platform/screen/inputgrab.h"
+#include "platform/screen/overlaysurface.h"
 #include "resources/images.h"
 #include "widgets/picturebox.h"
 

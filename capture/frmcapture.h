@@ -2,7 +2,7 @@
 
 #include "capture/magnifier.h"
 #include "colour/colorvalue.h"
-#include "platform/frozenscreen.h"
+#include "platform/screen/frozenscreen.h"
 
 #include <QColor>
 #include <QElapsedTimer>

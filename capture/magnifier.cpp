@@ -2,7 +2,7 @@
 
 #include "capture/sample.h"
 #include "colour/colorvalue.h"
-#include "platform/frozenscreen.h"
+#include "platform/screen/frozenscreen.h"
 
 #include <QPainter>
 

@@ -8,7 +8,7 @@
 // chunk's checksum put right, so that mutations reach past the checksums. Any other input
 // describes a picture whose filtered lines it holds; the target compresses them into a valid
 // stream, so that mutations reach the line filters rather than stop at the inflater.
-#include "platform/pngdecoder_p.h"
+#include "platform/screen/pngdecoder_p.h"
 
 #include <QBuffer>
 #include <QByteArray>

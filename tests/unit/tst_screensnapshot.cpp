@@ -1,6 +1,6 @@
 // Runs against a private Xvfb that the test starts itself; without Xvfb it is skipped.
 
-#include "platform/screensnapshot_p.h"
+#include "platform/screen/screensnapshot_p.h"
 #include "privatexvfb.h"
 #include "x11testing.h"
 

@@ -2,7 +2,7 @@
 // the root copied into a server pixmap as the overlay appears. Runs against a private Xvfb
 // that the test starts itself; without Xvfb it is skipped.
 
-#include "platform/frozenscreen.h"
+#include "platform/screen/frozenscreen.h"
 #include "privatexvfb.h"
 #include "x11testing.h"
 

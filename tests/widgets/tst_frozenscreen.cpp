@@ -1,5 +1,5 @@
-#include "platform/frozenscreen.h"
-#include "platform/portalscreenshot_p.h"
+#include "platform/screen/frozenscreen.h"
+#include "platform/screen/portalscreenshot_p.h"
 
 #include <QTest>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "platform/pngdecoder_p.h"
+#include "platform/screen/pngdecoder_p.h"
 
 #include <QBuffer>
 #include <QImageReader>

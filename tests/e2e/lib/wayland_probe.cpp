@@ -51,7 +51,7 @@
 //       "answer_ms T", from the call to the last byte read. Exit 0, 1 refused or failed.
 //   Exit 2: usage.
 
-#include "platform/screencopy_p.h"
+#include "platform/screen/screencopy_p.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>

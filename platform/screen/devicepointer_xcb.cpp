@@ -1,4 +1,4 @@
-#include "platform/devicepointer.h"
+#include "platform/screen/devicepointer.h"
 
 #include "platform/x11_p.h"
 

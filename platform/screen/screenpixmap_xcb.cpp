@@ -1,6 +1,6 @@
-#include "platform/screenpixmap_p.h"
+#include "platform/screen/screenpixmap_p.h"
 
-#include "platform/frozenscreen.h"
+#include "platform/screen/frozenscreen.h"
 #include "platform/x11_p.h"
 
 #include <xcb/xcb.h>

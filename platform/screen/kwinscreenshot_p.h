@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktopshot_p.h"
+#include "platform/screen/desktopshot_p.h"
 
 namespace KWin {
 

@@ -1,4 +1,4 @@
-#include "platform/screencopy_p.h"
+#include "platform/screen/screencopy_p.h"
 
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"

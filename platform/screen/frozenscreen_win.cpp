@@ -1,6 +1,6 @@
-#include "platform/frozenscreen.h"
+#include "platform/screen/frozenscreen.h"
 
-#include "platform/imagescreen_p.h"
+#include "platform/screen/imagescreen_p.h"
 #include "platform/windows_p.h"
 
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "platform/portalscreenshot_p.h"
+#include "platform/screen/portalscreenshot_p.h"
 
 namespace Portal {
 

@@ -1,4 +1,4 @@
-#include "platform/devicepointer.h"
+#include "platform/screen/devicepointer.h"
 
 #include "platform/windows_p.h"
 

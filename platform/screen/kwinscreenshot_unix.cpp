@@ -1,6 +1,6 @@
-#include "platform/kwinscreenshot_p.h"
+#include "platform/screen/kwinscreenshot_p.h"
 
-#include "platform/desktopwait_p.h"
+#include "platform/screen/desktopwait_p.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/frozenscreen.h"
+#include "platform/screen/frozenscreen.h"
 
 #include <QImage>
 #include <QList>

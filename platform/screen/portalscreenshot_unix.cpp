@@ -1,7 +1,7 @@
-#include "platform/portalscreenshot_p.h"
+#include "platform/screen/portalscreenshot_p.h"
 
-#include "platform/desktopwait_p.h"
-#include "platform/pngdecoder_p.h"
+#include "platform/screen/desktopwait_p.h"
+#include "platform/screen/pngdecoder_p.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

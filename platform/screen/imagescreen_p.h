@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/desktopshot_p.h"
-#include "platform/frozenscreen.h"
+#include "platform/screen/desktopshot_p.h"
+#include "platform/screen/frozenscreen.h"
 
 #include <QImage>
 #include <QSize>

@@ -1,4 +1,4 @@
-#include "platform/desktopwait_p.h"
+#include "platform/screen/desktopwait_p.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "platform/overlaysurface.h"
+#include "platform/screen/overlaysurface.h"
 
 #include "platform/x11_p.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktopshot_p.h"
+#include "platform/screen/desktopshot_p.h"
 
 // The screen straight from a wlroots compositor (sway and the others that offer
 // zwlr_screencopy_manager_v1): every output copied into a shared-memory buffer of this

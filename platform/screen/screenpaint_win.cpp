@@ -1,4 +1,4 @@
-#include "platform/screenpaint.h"
+#include "platform/screen/screenpaint.h"
 
 #include "platform/windows_p.h"
 

@@ -1,4 +1,4 @@
-#include "platform/overlaysurface.h"
+#include "platform/screen/overlaysurface.h"
 
 // Windows has no server-side drawing for the overlay to share: the overlay paints itself.
 std::unique_ptr<OverlaySurface> OverlaySurface::create(QWidget *)

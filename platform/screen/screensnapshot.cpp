@@ -1,4 +1,4 @@
-#include "platform/screensnapshot_p.h"
+#include "platform/screen/screensnapshot_p.h"
 
 #include <QGuiApplication>
 #include <QPixmap>

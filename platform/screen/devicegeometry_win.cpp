@@ -1,4 +1,4 @@
-#include "platform/devicegeometry.h"
+#include "platform/screen/devicegeometry.h"
 
 #include "platform/windows_p.h"
 

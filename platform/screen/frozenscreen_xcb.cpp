@@ -1,11 +1,11 @@
-#include "platform/frozenscreen.h"
+#include "platform/screen/frozenscreen.h"
 
-#include "platform/imagescreen_p.h"
-#include "platform/kwinscreenshot_p.h"
-#include "platform/portalscreenshot_p.h"
-#include "platform/screencopy_p.h"
-#include "platform/screenpixmap_p.h"
-#include "platform/screensnapshot_p.h"
+#include "platform/screen/imagescreen_p.h"
+#include "platform/screen/kwinscreenshot_p.h"
+#include "platform/screen/portalscreenshot_p.h"
+#include "platform/screen/screencopy_p.h"
+#include "platform/screen/screenpixmap_p.h"
+#include "platform/screen/screensnapshot_p.h"
 #include "platform/x11_p.h"
 
 #include <QEvent>

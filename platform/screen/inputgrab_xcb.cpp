@@ -1,13 +1,14 @@
-#include "platform/inputgrab.h"
+#include "platform/screen/inputgrab.h"
+
+#include "platform/x11_p.h"
 
 #include <QWidget>
 
-// Qt takes the mouse with SetCapture and keeps the keyboard's input for the window itself.
 namespace InputGrab {
 
 void grab(QWidget *window)
 {
-    if (!window)
+    if (!window || !X11::connection())
         return;
     window->grabMouse();
     window->grabKeyboard();
@@ -15,7 +16,7 @@ void grab(QWidget *window)
 
 void release(QWidget *window)
 {
-    if (!window)
+    if (!window || !X11::connection())
         return;
     window->releaseKeyboard();
     window->releaseMouse();

@@ -1,7 +1,7 @@
-#include "platform/imagescreen_p.h"
+#include "platform/screen/imagescreen_p.h"
 
-#include "platform/devicegeometry.h"
-#include "platform/portalscreenshot_p.h"
+#include "platform/screen/devicegeometry.h"
+#include "platform/screen/portalscreenshot_p.h"
 
 #include <QEvent>
 #include <QGuiApplication>

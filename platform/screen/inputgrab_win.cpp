@@ -1,14 +1,13 @@
-#include "platform/inputgrab.h"
-
-#include "platform/x11_p.h"
+#include "platform/screen/inputgrab.h"
 
 #include <QWidget>
 
+// Qt takes the mouse with SetCapture and keeps the keyboard's input for the window itself.
 namespace InputGrab {
 
 void grab(QWidget *window)
 {
-    if (!window || !X11::connection())
+    if (!window)
         return;
     window->grabMouse();
     window->grabKeyboard();
@@ -16,7 +15,7 @@ void grab(QWidget *window)
 
 void release(QWidget *window)
 {
-    if (!window || !X11::connection())
+    if (!window)
         return;
     window->releaseKeyboard();
     window->releaseMouse();
