@@ -1,6 +1,6 @@
-#include "platform/screen/portalscreenshot_p.h"
+#include "platform/screen/imagescreen_p.h"
 
-namespace Portal {
+namespace ImageScreen {
 
 QImage fitToRoot(const QImage &picture, const QSize &rootSize)
 {
@@ -19,4 +19,4 @@ QImage fitToRoot(const QImage &picture, const QSize &rootSize)
     return fitted;
 }
 
-} // namespace Portal
+} // namespace ImageScreen

@@ -1,7 +1,6 @@
 #include "platform/screen/imagescreen_p.h"
 
 #include "platform/screen/devicegeometry.h"
-#include "platform/screen/portalscreenshot_p.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -136,7 +135,7 @@ public:
         for (Piece &piece : m_pieces) {
             piece.shown = piece.image;
             if (piece.region.scale != 1.0)
-                piece.shown = Portal::fitToRoot(piece.image, piece.region.screen.size());
+                piece.shown = ImageScreen::fitToRoot(piece.image, piece.region.screen.size());
             piece.shown.setDevicePixelRatio(ratio);
         }
         overlay->show();
@@ -243,18 +242,6 @@ private:
 
 } // namespace
 
-FrozenScreen::~FrozenScreen() = default;
-
-std::optional<QRgb> FrozenScreen::pixelIn(const QImage &area, const QPoint &position)
-{
-    if (!area.valid(position))
-        return std::nullopt;
-    const QRgb rgb = area.pixel(position);
-    if (!qAlpha(rgb))
-        return std::nullopt;
-    return rgb | 0xFF000000u;
-}
-
 std::unique_ptr<FrozenScreen> ImageScreen::fromSource(std::function<DesktopShot()> source)
 {
     return std::make_unique<PictureScreen>(PictureScreen::Source(std::move(source)));
@@ -268,13 +255,4 @@ std::unique_ptr<FrozenScreen> FrozenScreen::fromImage(QImage picture)
 std::unique_ptr<FrozenScreen> FrozenScreen::fromOutputs(QList<Output> outputs)
 {
     return std::make_unique<PictureScreen>(std::move(outputs));
-}
-
-QList<FrozenScreen::Region> FrozenScreen::regions() const
-{
-    // The picture's device pixels are the screen's own.
-    const QRect device = deviceRect();
-    if (device.isEmpty())
-        return {};
-    return {{device, device, 1.0}};
 }

@@ -22,4 +22,11 @@ qreal primaryRatio();
 // An area of device pixels with no pixel of the picture in it.
 QImage emptyArea(const QSize &size);
 
+// A desktop's picture may be finer than the screen it is shown on: an X client's root window
+// is smaller than the compositor's output pixels at an output scale above 1. Gives one pixel
+// for each screen pixel, for showing such a picture there: the picture's pixel at the same
+// place, scaled, taken as it is and never blended (the top-left one of each block, the one the
+// pointer there stands for). A picture of the screen's size comes back as it is, without a copy.
+QImage fitToRoot(const QImage &picture, const QSize &rootSize);
+
 } // namespace ImageScreen

@@ -17,11 +17,4 @@ namespace Portal {
 // whatever else it names is left as it is.
 DesktopShot screenshot(int callTimeoutMs);
 
-// The portal's picture is in the compositor's output pixels; an X client's root window may be
-// smaller (an output scale above 1). Gives one pixel for each root pixel, for showing such a
-// picture on the root: the picture's pixel at the same place, scaled, taken as it is and never
-// blended (the top-left one of each block, the one the pointer there stands for). A picture of
-// the root's size comes back as it is, without a copy.
-QImage fitToRoot(const QImage &picture, const QSize &rootSize);
-
 } // namespace Portal

@@ -1,6 +1,5 @@
 #include "platform/screen/screenpixmap_p.h"
 
-#include "platform/screen/frozenscreen.h"
 #include "platform/x11_p.h"
 
 #include <xcb/xcb.h>
@@ -81,7 +80,11 @@ bool ScreenPixmap::showOn(quintptr window)
 
 std::optional<QRgb> ScreenPixmap::pixel(const QPoint &devicePosition) const
 {
-    return FrozenScreen::pixelIn(pixels(QRect(devicePosition, QSize(1, 1))), QPoint(0, 0));
+    // Opaque where the picture has the pixel, transparent where it has none.
+    const QRgb rgb = pixels(QRect(devicePosition, QSize(1, 1))).pixel(0, 0);
+    if (!qAlpha(rgb))
+        return std::nullopt;
+    return rgb;
 }
 
 QImage ScreenPixmap::pixels(const QRect &deviceRect) const

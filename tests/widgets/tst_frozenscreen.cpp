@@ -1,5 +1,5 @@
 #include "platform/screen/frozenscreen.h"
-#include "platform/screen/portalscreenshot_p.h"
+#include "platform/screen/imagescreen_p.h"
 
 #include <QTest>
 #include <QWidget>
@@ -209,7 +209,7 @@ void TestFrozenScreen::fitToRoot()
     QFETCH(QSize, root);
     QFETCH(QList<QPoint>, at);
     QFETCH(QList<QPoint>, from);
-    const QImage fitted = Portal::fitToRoot(coordinatePicture(picture), root);
+    const QImage fitted = ImageScreen::fitToRoot(coordinatePicture(picture), root);
     QCOMPARE(fitted.size(), root);
     // Each root pixel is the picture's pixel at the same place, never a blend.
     for (int y = 0; y < root.height(); y += 7) {
@@ -227,7 +227,7 @@ void TestFrozenScreen::fitToRoot()
 void TestFrozenScreen::fitToRootKeepsSameSize()
 {
     const QImage picture = coordinatePicture(QSize(64, 48));
-    QCOMPARE(Portal::fitToRoot(picture, QSize(64, 48)).constBits(), picture.constBits());
+    QCOMPARE(ImageScreen::fitToRoot(picture, QSize(64, 48)).constBits(), picture.constBits());
 }
 
 QTEST_MAIN(TestFrozenScreen)
