@@ -1,24 +1,19 @@
-#include "platform/stacking.h"
+#include "platform/stacking_p.h"
 
 #include <QWidget>
 #include <QWindow>
 
 namespace Stacking {
 
-void setAboveOthers(QWidget *window, bool above)
+bool setFlagsInPlace(QWidget *window, Qt::WindowFlags flags)
 {
-    if (!window)
-        return;
-    Qt::WindowFlags flags = window->windowFlags();
-    flags.setFlag(Qt::WindowStaysOnTopHint, above);
-    if (QWindow *handle = window->windowHandle()) {
-        // QWidget::setWindowFlags() would hide and re-create a shown window; the
-        // native window takes the hint in place (on X11 as _NET_WM_STATE_ABOVE).
-        window->overrideWindowFlags(flags);
-        handle->setFlags(flags);
-    } else {
-        window->setWindowFlags(flags);
-    }
+    QWindow *handle = window->windowHandle();
+    if (!handle)
+        return false;
+    // The native window takes the hint in place (on X11 as _NET_WM_STATE_ABOVE).
+    window->overrideWindowFlags(flags);
+    handle->setFlags(flags);
+    return true;
 }
 
 } // namespace Stacking

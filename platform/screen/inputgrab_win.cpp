@@ -1,24 +1,11 @@
-#include "platform/screen/inputgrab.h"
+#include "platform/screen/inputgrab_p.h"
 
-#include <QWidget>
-
-// Qt takes the mouse with SetCapture and keeps the keyboard's input for the window itself.
 namespace InputGrab {
 
-void grab(QWidget *window)
+// Qt takes the mouse with SetCapture and keeps the keyboard's input for the window itself.
+bool systemGrabs()
 {
-    if (!window)
-        return;
-    window->grabMouse();
-    window->grabKeyboard();
-}
-
-void release(QWidget *window)
-{
-    if (!window)
-        return;
-    window->releaseKeyboard();
-    window->releaseMouse();
+    return true;
 }
 
 } // namespace InputGrab

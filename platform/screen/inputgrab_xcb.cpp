@@ -1,25 +1,13 @@
-#include "platform/screen/inputgrab.h"
+#include "platform/screen/inputgrab_p.h"
 
 #include "platform/x11_p.h"
 
-#include <QWidget>
-
 namespace InputGrab {
 
-void grab(QWidget *window)
+// Without Qt's X11 connection (the offscreen platform of the tests) nothing grabs.
+bool systemGrabs()
 {
-    if (!window || !X11::connection())
-        return;
-    window->grabMouse();
-    window->grabKeyboard();
-}
-
-void release(QWidget *window)
-{
-    if (!window || !X11::connection())
-        return;
-    window->releaseKeyboard();
-    window->releaseMouse();
+    return X11::connection() != nullptr;
 }
 
 } // namespace InputGrab
