@@ -1,11 +1,11 @@
 #include "settings/savelock.h"
 
+#include "settings/savelock_p.h"
+
 #include "platform/appinfo.h"
 #include "settings/savetemporary.h"
 
-#include <QElapsedTimer>
 #include <QList>
-#include <QThread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,11 +18,8 @@
 
 namespace {
 
-constexpr QByteArrayView Signature("Dapplewick save lock\n");
-// A lock file is a few lines; anything larger is not one.
-constexpr qsizetype MaxLockSize = 4096;
-// How often a wait for a live holder looks again.
-constexpr unsigned long RetryMs = 20;
+using SaveLockRules::Found;
+using SaveLockRules::MaxLockSize;
 
 QByteArray hostName()
 {
@@ -53,20 +50,9 @@ bool isEarlierLock(QByteArrayView text, const QByteArray &host)
     return (lines[1] == "dapplewick" || lines[1] == executableName()) && lines[2] == host;
 }
 
-QByteArray lockText()
-{
-    return Signature.toByteArray() + "host=" + hostName()
-        + "\npid=" + QByteArray::number(::getpid()) + '\n';
-}
-
-// What stands under the lock's name when it cannot be linked there.
-enum class Found {
-    Live, // a lock of ours, held by a copy on this host
-    Removed, // a lock of ours that nobody holds: its holder is gone, and so is it now
-    Gone, // nothing is there any more
-    Foreign, // anything else
-};
-
+// What stands under the lock's name when it cannot be linked there: a lock of ours held by
+// a copy on this host (Live), one that nobody held and that is now removed (Removed), nothing
+// any more (Gone), or anything else (Foreign).
 Found inspect(const QByteArray &name)
 {
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
@@ -81,8 +67,7 @@ Found inspect(const QByteArray &name)
         size = ::read(fd, text.data(), text.size());
     const QByteArrayView content(text.data(), size > 0 ? size : 0);
     const QByteArray host = hostName();
-    if ((content.startsWith(Signature) && content.contains("\nhost=" + host + '\n'))
-        || isEarlierLock(content, host)) {
+    if (SaveLockRules::namesHost(content, host) || isEarlierLock(content, host)) {
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             found = errno == EWOULDBLOCK ? Found::Live : Found::Foreign;
         } else {
@@ -112,7 +97,7 @@ SaveLock::SaveLock(QByteArrayView fileName, int waitMs)
         = ::open(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
-    const QByteArray text = lockText();
+    const QByteArray text = SaveLockRules::lockText(hostName(), quint64(::getpid()), "\n");
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0
         || ::write(fd, text.constData(), static_cast<size_t>(text.size())) != text.size()) {
         ::unlink(candidate.constData());
@@ -120,28 +105,15 @@ SaveLock::SaveLock(QByteArrayView fileName, int waitMs)
         return;
     }
 
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        if (::link(candidate.constData(), m_name.constData()) == 0) {
-            m_state = State::Held;
-            break;
-        }
-        if (errno != EEXIST)
-            break; // no links here: no lock
-        const Found found = inspect(m_name);
-        if (found == Found::Foreign) {
-            m_state = State::Foreign;
-            break;
-        }
-        if (found == Found::Removed)
-            continue;
-        if (waited.elapsed() >= waitMs) {
-            m_state = found == Found::Live ? State::Busy : State::Unavailable;
-            break;
-        }
-        QThread::msleep(RetryMs);
-    }
+    m_state = SaveLockRules::take(
+        [&] {
+            if (::link(candidate.constData(), m_name.constData()) == 0)
+                return Found::Made;
+            if (errno != EEXIST)
+                return Found::Unavailable; // no links here: no lock
+            return inspect(m_name);
+        },
+        waitMs);
     ::unlink(candidate.constData());
     if (isHeld())
         m_fd = fd;

@@ -1,8 +1,8 @@
 #include "settings/savelock.h"
 
-#include <QElapsedTimer>
+#include "settings/savelock_p.h"
+
 #include <QFile>
-#include <QThread>
 
 #include <windows.h>
 
@@ -13,11 +13,8 @@
 
 namespace {
 
-constexpr QByteArrayView Signature("Dapplewick save lock\n");
-// A lock file is a few lines; anything larger is not one.
-constexpr DWORD MaxLockSize = 4096;
-// How often a wait for a live holder looks again.
-constexpr unsigned long RetryMs = 20;
+using SaveLockRules::Found;
+constexpr DWORD MaxLockSize = DWORD(SaveLockRules::MaxLockSize);
 
 std::wstring wideName(const QByteArray &name)
 {
@@ -33,20 +30,9 @@ QByteArray hostName()
     return QString::fromWCharArray(name.data(), int(size)).toUtf8();
 }
 
-QByteArray lockText()
-{
-    return Signature.toByteArray() + "host=" + hostName()
-        + "\npid=" + QByteArray::number(quint64(GetCurrentProcessId())) + "\r\n";
-}
-
-// What stands under the lock's name when it cannot be made there.
-enum class Found {
-    Live, // open, and so held, by another process
-    Removed, // a lock of ours on this host that nobody holds: its holder is gone, and so is it
-    Gone, // nothing is there any more
-    Foreign, // anything else
-};
-
+// What stands under the lock's name when it cannot be made there: a file open, and so held,
+// by another process (Live), a lock of ours on this host that nobody holds, its holder gone and
+// now it too (Removed), nothing any more (Gone), or anything else (Foreign).
 Found inspect(const QByteArray &name)
 {
     const std::wstring wide = wideName(name);
@@ -78,9 +64,7 @@ Found inspect(const QByteArray &name)
             size = 0;
     }
     const QByteArrayView content(text.data(), qsizetype(size));
-    const bool ours = content.startsWith(Signature)
-        && (content.contains("\nhost=" + hostName() + '\n')
-            || content.contains("\nhost=" + hostName() + "\r\n"));
+    const bool ours = SaveLockRules::namesHost(content, hostName());
     CloseHandle(file);
     if (ours)
         found = DeleteFileW(wide.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND
@@ -95,45 +79,36 @@ SaveLock::SaveLock(QByteArrayView fileName, int waitMs)
     : m_name(lockName(fileName))
 {
     const std::wstring wide = wideName(m_name);
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        // Made new, shared with nobody, and gone with its handle: a copy that dies leaves no
-        // lock behind, and no other process opens it while this one holds it.
-        HANDLE file
-            = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            const QByteArray text = lockText();
-            DWORD written = 0;
-            WriteFile(file, text.constData(), DWORD(text.size()), &written, nullptr);
-            m_fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR);
-            if (m_fd < 0) {
-                CloseHandle(file);
-                break;
+    m_state = SaveLockRules::take(
+        [&] {
+            // Made new, shared with nobody, and gone with its handle: a copy that dies leaves
+            // no lock behind, and no other process opens it while this one holds it.
+            HANDLE file
+                = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+            if (file != INVALID_HANDLE_VALUE) {
+                const QByteArray text
+                    = SaveLockRules::lockText(hostName(), quint64(GetCurrentProcessId()), "\r\n");
+                DWORD written = 0;
+                WriteFile(file, text.constData(), DWORD(text.size()), &written, nullptr);
+                m_fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR);
+                if (m_fd < 0) {
+                    CloseHandle(file);
+                    return Found::Unavailable;
+                }
+                return Found::Made;
             }
-            m_state = State::Held;
-            break;
-        }
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS
-            && error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
-            break; // no files can be made here: no lock
-        const Found found = inspect(m_name);
-        if (found == Found::Foreign) {
-            m_state = State::Foreign;
-            break;
-        }
-        if (found == Found::Gone && error == ERROR_ACCESS_DENIED)
-            break; // the folder takes no new file: no lock
-        if (found == Found::Removed || found == Found::Gone)
-            continue;
-        if (waited.elapsed() >= waitMs) {
-            m_state = State::Busy;
-            break;
-        }
-        QThread::msleep(RetryMs);
-    }
+            const DWORD error = GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS
+                && error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
+                return Found::Unavailable; // no files can be made here: no lock
+            const Found found = inspect(m_name);
+            if (found == Found::Gone)
+                // A folder that takes no new file has no lock; elsewhere the name is free now.
+                return error == ERROR_ACCESS_DENIED ? Found::Unavailable : Found::Removed;
+            return found;
+        },
+        waitMs);
 }
 
 SaveLock::~SaveLock()
