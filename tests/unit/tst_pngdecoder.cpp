@@ -273,4 +273,4 @@ void TestPortalPicture::beyondAScreen()
 }
 
 QTEST_MAIN(TestPortalPicture)
-#include "tst_portalpicture.moc"
+#include "tst_pngdecoder.moc"
