@@ -1,5 +1,7 @@
 #include "platform/screen/pngdecoder_p.h"
 
+#include "platform/screen/pngchunks_p.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
@@ -160,8 +162,8 @@ QImage readByQt(const QByteArray &file)
 
 } // namespace
 
-// The portal's picture file as the pick reads it: pixel for pixel what Qt reads.
-class TestPortalPicture : public QObject
+// The screenshot portals' picture file as the pick reads it: pixel for pixel what Qt reads.
+class TestPngDecoder : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -169,9 +171,11 @@ private Q_SLOTS:
     void decodePicture();
     void beyondAScreen_data();
     void beyondAScreen();
+    void ownReach_data();
+    void ownReach();
 };
 
-void TestPortalPicture::decodePicture_data()
+void TestPngDecoder::decodePicture_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("picture");
@@ -237,7 +241,7 @@ void TestPortalPicture::decodePicture_data()
     QTest::newRow("empty") << QByteArray() << false;
 }
 
-void TestPortalPicture::decodePicture()
+void TestPngDecoder::decodePicture()
 {
     QFETCH(QByteArray, file);
     QFETCH(bool, picture);
@@ -248,7 +252,7 @@ void TestPortalPicture::decodePicture()
 }
 
 // What Qt reads but costs more than a screen's worth, whatever reader it falls to: no picture.
-void TestPortalPicture::beyondAScreen_data()
+void TestPngDecoder::beyondAScreen_data()
 {
     QTest::addColumn<QByteArray>("file");
     const QImage pixels = noise(QSize(37, 23), 18);
@@ -265,12 +269,54 @@ void TestPortalPicture::beyondAScreen_data()
     QTest::newRow("no PNG") << writtenByQt(pixels, -1, "bmp");
 }
 
-void TestPortalPicture::beyondAScreen()
+void TestPngDecoder::beyondAScreen()
 {
     QFETCH(QByteArray, file);
     QVERIFY(!readByQt(file).isNull());
     QVERIFY(PngDecoder::decode(file).isNull());
 }
 
-QTEST_MAIN(TestPortalPicture)
+// Which files the decoder reads itself: a fault here costs no picture, only the speed of the
+// portals' own files, or hands libpng's judgement to this decoder.
+void TestPngDecoder::ownReach_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("png");
+    QTest::addColumn<bool>("own");
+    const QImage pixels = noise(QSize(9, 5), 4);
+    const QByteArray rgb = pngFile(pixels, {});
+    const qsizetype afterHeader = 33, beforeEnd = rgb.size() - 12;
+    QTest::newRow("RGB in two data chunks") << rgb << true << true;
+    QTest::newRow("RGBA") << pngFile(pixels, {4}) << true << true;
+    QTest::newRow("a text chunk") << QByteArray(rgb).insert(afterHeader, chunk("tEXt", "a\0b"))
+                                  << true << true;
+    QTest::newRow("bytes after the end") << rgb + "trailing" << true << true;
+    QTest::newRow("palette") << writtenByQt(pixels.convertToFormat(QImage::Format_Indexed8)) << true
+                             << false;
+    QTest::newRow("a key colour") << pngFile(pixels, {3, {1}, true}) << true << false;
+    QTest::newRow("interlaced") << interlacedGrey(QSize(3, 2)) << true << false;
+    QByteArray broken = rgb;
+    broken[broken.size() - 13] = char(broken.at(broken.size() - 13) ^ 1);
+    QTest::newRow("a broken checksum") << broken << true << false;
+    QTest::newRow("no end") << rgb.left(beforeEnd) << true << false;
+    QTest::newRow("a second header")
+        << QByteArray(rgb).insert(beforeEnd, chunk("IHDR", rgb.mid(16, 13))) << true << false;
+    QByteArray wide = rgb;
+    qToBigEndian(quint32(32768), wide.data() + 16);
+    qToBigEndian(crc32(wide.mid(12, 17)), wide.data() + 29);
+    QTest::newRow("32768 pixels across") << wide << false << false;
+    QTest::newRow("no signature") << rgb.mid(1) << false << false;
+}
+
+void TestPngDecoder::ownReach()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, png);
+    QFETCH(bool, own);
+    const PngChunks::Walk walk = PngChunks::walk(file);
+    QCOMPARE(walk.png, png);
+    QCOMPARE(walk.ownReach, own);
+}
+
+QTEST_MAIN(TestPngDecoder)
 #include "tst_pngdecoder.moc"
