@@ -1,7 +1,5 @@
 #include "platform/session.h"
 
-#include "platform/x11_p.h"
-
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QObject>
@@ -11,11 +9,8 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -35,27 +30,6 @@ extern "C" void onEndSignal(int signal)
     errno = savedErrno;
 }
 
-// The display's connection broke: what to do before the process ends.
-std::function<void()> displayLostSave;
-xcb_connection_t *watchedConnection = nullptr;
-std::thread::id mainThread;
-
-// Qt's X11 plugin ends the process with exit(1) the moment it finds its connection broken,
-// from the main thread's event loop; it tells of it only in a warning that logging rules can
-// silence. exit runs this first among the handlers there were when the save was asked for:
-// what main holds is still whole, and the process on its own thread.
-extern "C" void saveIfDisplayLost()
-{
-    if (!displayLostSave || std::this_thread::get_id() != mainThread
-        || xcb_connection_has_error(watchedConnection) == 0)
-        return;
-    const std::function<void()> save = std::exchange(displayLostSave, nullptr);
-    save();
-    std::fflush(nullptr);
-    // The rest of exit would destroy static objects under the toolkit's threads.
-    std::_Exit(1);
-}
-
 } // namespace
 
 namespace Session {
@@ -73,21 +47,6 @@ void neverStartBus()
         && S_ISSOCK(bus.st_mode) && bus.st_uid == ::getuid())
         return;
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-}
-
-void onDisplayLost(std::function<void()> save)
-{
-    xcb_connection_t *connection = X11::connection();
-    if (!connection)
-        return;
-    displayLostSave = std::move(save);
-    watchedConnection = connection;
-    mainThread = std::this_thread::get_id();
-    // Once the program ends of its own accord it has saved, and what save needs may be gone.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { displayLostSave = nullptr; });
-    static bool registered = false;
-    if (!registered)
-        registered = std::atexit(saveIfDisplayLost) == 0;
 }
 
 void onEndRequest(QObject *context, std::function<void()> end)
