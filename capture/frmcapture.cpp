@@ -281,6 +281,17 @@ void frmCapture::present(const QRect &oldMagnifier, bool readoutChanged)
     m_surface->flush();
 }
 
+bool frmCapture::event(QEvent *event)
+{
+    // Nothing the overlay shows follows its activation: the frozen picture, and parts drawn
+    // into pictures of their own as the pick starts. QWidget would repaint all of it (a whole
+    // screen's pixels, a moment after the first paint) where the style's active and inactive
+    // colours differ.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        return true;
+    return QWidget::event(event);
+}
+
 void frmCapture::paintEvent(QPaintEvent *event)
 {
     // Only where Qt paints the overlay: the frozen picture is already drawn, the parts and
@@ -613,7 +624,9 @@ QPoint frmCapture::stepped(const QPoint &from, const QPoint &move) const
 
 void frmCapture::focusInEvent(QFocusEvent *event)
 {
-    QWidget::focusInEvent(event);
+    // Not QWidget's, which repaints the whole overlay (a whole screen's pixels, a moment after
+    // the first paint) for a focus that nothing on it shows.
+    event->accept();
     // After Qt has told of the overlay's focus, which is the pipette's: queued behind it.
     QMetaObject::invokeMethod(this, &frmCapture::focusPipette, Qt::QueuedConnection);
 }
