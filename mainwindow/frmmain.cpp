@@ -168,7 +168,7 @@ frmCapture &frmMain::captureOverlay()
 {
     if (!m_capture) {
         m_capture = std::make_unique<frmCapture>();
-        m_capture->winId();
+        m_capture->prepare();
         connect(m_capture.get(), &frmCapture::picked, this,
                 [this](ColorValue colour) { applyColour(colour, BarOrder::BlueGreenRed); });
     }
