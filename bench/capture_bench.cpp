@@ -6,7 +6,8 @@
 //    sessions taken in turn; in each, picks are started as a person starts them (the menu
 //    opened with Alt+E and the command chosen with Return, or a click on the toolbar's pipette
 //    button), through XTest, and timed from that key or click until the frozen picture and the
-//    readout are on the screen, read back from the server on a connection of this process;
+//    readout are on the screen, read back from the server on a connection of this process
+//    whenever the server reports drawing there (or, with --reader poll, every 50 µs);
 //    Escape ends each pick. The first and second pick of each session are reported apart;
 //  - each pick beside one frame copied into fresh memory (mmap + memcpy: the server must
 //    allocate and fill a frame too) and the bare X requests that freeze and show a frame
@@ -21,10 +22,13 @@
 //   capture_bench --program EXE [--program EXE ...] --area-height H --swatch X,Y
 //                 --text X,Y,W,H --pipette X,Y [--route menu|toolbar] [--sessions N]
 //                 [--picks N] [--moves N] [--leak-picks N] [--counter SO]
+//                 [--reader damage|poll] [--samples yes]
 //
 // The places are in pixels from the top-left corner of the window's client area below its
 // menu bar (the swatch's middle, the first status text's box, the pipette button). Prints
-// "key value" lines; bench/run_capture_bench.sh turns them into ratios.
+// "key value" lines; bench/run_capture_bench.sh turns them into ratios. --samples yes adds
+// each pick's time beside its yardsticks on the standard error, to tell where a tail comes
+// from.
 
 #include <QByteArray>
 #include <QDir>
@@ -37,10 +41,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -224,17 +230,92 @@ Look look(const QPoint &swatch, const QRect &text)
     return seen;
 }
 
-// Reads until done() or timeoutMs; false on the timeout.
-bool readUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+// How the reader learns that the screen changed. Polling the root with GetImage every 50 µs
+// read it 10 to 24 times a pick, requests that the single-threaded X server serves between
+// the program's own, and kept a core of this process busy; instead the reader waits for the
+// server's damage reports on the root (as screen-sharing tools do) and reads again only when
+// something was drawn over the places it checks: about 5 reads a pick.
+xcb_damage_damage_t rootDamage = 0;
+uint8_t damageEvent = 0;
+bool polling = false;
+int reads = 0;
+
+void watchDamage()
+{
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(c, &xcb_damage_id);
+    if (!extension || !extension->present)
+        return;
+    const Reply<xcb_damage_query_version_reply_t> version(
+        xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+    if (!version)
+        return;
+    damageEvent = extension->first_event;
+    rootDamage = xcb_generate_id(c);
+    xcb_damage_create(c, rootDamage, screen->root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    sync();
+}
+
+// Waits until the server reports drawing that meets one of the areas, or the deadline; the
+// other events (a menu's mapping) are kept for their own waits.
+std::vector<xcb_generic_event_t *> keptEvents;
+
+bool waitDamage(const std::vector<QRect> &areas, const QElapsedTimer &since, int timeoutMs)
+{
+    const int fd = xcb_get_file_descriptor(c);
+    while (true) {
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+            if ((e->response_type & 0x7f) == damageEvent + XCB_DAMAGE_NOTIFY) {
+                const auto *notify = reinterpret_cast<const xcb_damage_notify_event_t *>(e);
+                const QRect area(notify->area.x, notify->area.y, notify->area.width,
+                                 notify->area.height);
+                std::free(e);
+                if (std::any_of(areas.begin(), areas.end(),
+                                [&](const QRect &a) { return a.intersects(area); }))
+                    return true;
+                continue;
+            }
+            keptEvents.push_back(e);
+        }
+        const qint64 left = timeoutMs - since.elapsed();
+        if (left <= 0 || xcb_connection_has_error(c))
+            return false;
+        pollfd p = {fd, POLLIN, 0};
+        ::poll(&p, 1, int(std::min<qint64>(left, 100)));
+    }
+}
+
+// Reads until done() or timeoutMs; false on the timeout. done() reads the areas given.
+bool readUntil(const std::function<bool()> &done, const std::vector<QRect> &areas,
+               int timeoutMs = 5000)
 {
     QElapsedTimer t;
     t.start();
-    while (!done()) {
+    while (true) {
+        ++reads;
+        if (done())
+            return true;
         if (t.elapsed() > timeoutMs)
             return false;
-        QThread::usleep(50);
+        if (polling || !rootDamage) {
+            QThread::usleep(50);
+            continue;
+        }
+        // Drain what drew before the read: the read saw it. Then wait for the next drawing
+        // there; a drawing reported between the read and the wait is in the queue already.
+        if (!waitDamage(areas, t, timeoutMs))
+            return done();
     }
-    return true;
+}
+
+// The events kept by a wait for damage first, then the connection's.
+xcb_generic_event_t *nextEvent()
+{
+    if (!keptEvents.empty()) {
+        xcb_generic_event_t *e = keptEvents.front();
+        keptEvents.erase(keptEvents.begin());
+        return e;
+    }
+    return xcb_poll_for_event(c);
 }
 
 // Waits for the next MapNotify of an override-redirect window (a menu) on the root.
@@ -243,7 +324,7 @@ bool waitPopupMapped(int timeoutMs = 5000)
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs) {
-        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+        while (xcb_generic_event_t *e = nextEvent()) {
             const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(e);
             const bool popup
                 = (e->response_type & 0x7f) == XCB_MAP_NOTIFY && map->override_redirect;
@@ -258,7 +339,7 @@ bool waitPopupMapped(int timeoutMs = 5000)
 
 void dropEvents()
 {
-    while (xcb_generic_event_t *e = xcb_poll_for_event(c))
+    while (xcb_generic_event_t *e = nextEvent())
         std::free(e);
 }
 
@@ -381,7 +462,8 @@ public:
                 m_text = places.text.translated(m_area);
                 m_pipette = m_area + places.pipette;
                 // Drawn: the status text is there.
-                return readUntil([this] { return !look(m_swatch, m_text).textless; }, 5000);
+                return readUntil([this] { return !look(m_swatch, m_text).textless; }, readout(),
+                                 5000);
             }
             QThread::msleep(20);
         }
@@ -389,6 +471,9 @@ public:
     }
 
     QPoint areaOrigin() const { return m_area; }
+
+    // The places a look reads.
+    std::vector<QRect> readout() const { return {QRect(m_swatch, QSize(1, 1)), m_text}; }
 
     // The colour the window shows, while no pick is open.
     void noteColour() { m_colour = look(m_swatch, m_text).swatch; }
@@ -410,6 +495,8 @@ public:
         // Until the readout was seen, and until the pick waits for the user.
         double shownRoundTrips = -1, shownRequests = -1;
         double roundTrips = -1, requests = -1;
+        // The reader's own reads of the screen until it saw the readout.
+        int reads = 0;
     };
 
     // One pick, from the key or click that starts it until the picture and the readout are
@@ -437,6 +524,7 @@ public:
         }
         sync();
         const auto before = m_counter.now();
+        const int readsBefore = reads;
         QElapsedTimer t;
         t.start();
         if (fromMenu) {
@@ -445,9 +533,10 @@ public:
             fake(XCB_BUTTON_RELEASE, 1, m_pipette.x(), m_pipette.y());
             xcb_flush(c);
         }
-        if (!readUntil([this] { return pickShown(); }))
+        if (!readUntil([this] { return pickShown(); }, readout()))
             return result;
         result.ms = msSince(t);
+        result.reads = reads - readsBefore;
         const auto shown = m_counter.now();
         // What the pick does before it waits for the user (its grabs) counts too.
         QThread::msleep(20);
@@ -464,7 +553,7 @@ public:
     bool endPick()
     {
         tap(KeyEscape);
-        const bool gone = readUntil([this] { return pickGone(); });
+        const bool gone = readUntil([this] { return pickGone(); }, readout());
         // The program idle again, as between a person's picks.
         QThread::msleep(40);
         return gone;
@@ -486,7 +575,8 @@ public:
             xcb_warp_pointer(c, XCB_NONE, screen->root, 0, 0, 0, 0, int16_t(at.x()),
                              int16_t(at.y()));
             xcb_flush(c);
-            const bool shown = readUntil([&] { return rootPixel(m_swatch) == expected; }, 1000);
+            const bool shown = readUntil([&] { return rootPixel(m_swatch) == expected; },
+                                         {QRect(m_swatch, QSize(1, 1))}, 1000);
             const double ms = msSince(t);
             QThread::usleep(500);
             const auto after = m_counter.now();
@@ -618,6 +708,7 @@ int main(int argc, char **argv)
     Places places;
     QString route = QStringLiteral("menu"), counterLibrary;
     int sessions = 7, picks = 4, moves = 100, leakPicks = 60;
+    bool samples = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QString name = QString::fromLocal8Bit(argv[i]);
         const QString value = QString::fromLocal8Bit(argv[i + 1]);
@@ -643,6 +734,10 @@ int main(int argc, char **argv)
             moves = value.toInt();
         else if (name == QLatin1String("--leak-picks"))
             leakPicks = value.toInt();
+        else if (name == QLatin1String("--samples"))
+            samples = value == QLatin1String("yes");
+        else if (name == QLatin1String("--reader"))
+            polling = value == QLatin1String("poll");
         else if (name == QLatin1String("--counter"))
             counterLibrary = QFileInfo(value).absoluteFilePath();
     }
@@ -651,7 +746,7 @@ int main(int argc, char **argv)
                      "usage: capture_bench --program EXE ... --area-height H --swatch X,Y"
                      " --text X,Y,W,H --pipette X,Y [--route menu|toolbar]"
                      " [--sessions N] [--picks N] [--moves N] [--leak-picks N]"
-                     " [--counter SO]\n");
+                     " [--counter SO] [--reader damage|poll] [--samples yes]\n");
         return 2;
     }
     const bool fromMenu = route == QLatin1String("menu");
@@ -663,6 +758,9 @@ int main(int argc, char **argv)
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
     loadKeycodes();
+    if (!polling)
+        watchDamage();
+    std::printf("reader %s\n", rootDamage ? "damage" : "poll");
     const size_t frameBytes = size_t(screen->width_in_pixels) * screen->height_in_pixels * 4;
     std::printf("screen %dx%d\n", screen->width_in_pixels, screen->height_in_pixels);
     std::printf("frame_mib %.3f\n", double(frameBytes) / (1024.0 * 1024.0));
@@ -718,6 +816,7 @@ int main(int argc, char **argv)
                 }
                 const std::string name = i == 0 ? "first_" : i == 1 ? "second_" : "";
                 s.add(prefix + name + "pick_ms", pick.ms);
+                s.add(prefix + name + "pick_reads", pick.reads);
                 if (pick.roundTrips >= 0) {
                     s.add(prefix + name + "pick_round_trips", pick.roundTrips);
                     s.add(prefix + name + "pick_requests", pick.requests);
@@ -738,8 +837,12 @@ int main(int argc, char **argv)
                 if (!session.endPick())
                     ++failures;
                 // The yardsticks beside each pick.
-                s.add("fresh_memcpy_ms", freshCopy(frame));
-                s.add("bare_capture_ms", bareCapture());
+                const double fresh = freshCopy(frame), bare = bareCapture();
+                s.add("fresh_memcpy_ms", fresh);
+                s.add("bare_capture_ms", bare);
+                if (samples)
+                    std::fprintf(stderr, "sample %s %d %d %.3f %.3f %.3f\n", prefix.c_str(), round,
+                                 i, pick.ms, fresh, bare);
             }
             // Many picks in a row in the last round: nothing may grow after the first ones.
             if (round == sessions - 1 && leakPicks > 0) {

@@ -7,9 +7,12 @@
 # (mmap + memcpy) in the same run, beside the bare X requests that freeze and show a frame;
 # the first and second pick of a fresh session apart; the program's round trips and requests
 # per pick and per pointer move; the X server's peak memory in a pick and growth over many.
+# The screen is read again whenever the X server reports drawing over the places read
+# (--reader poll: every 50 us instead, which keeps the single-threaded server busy beside the
+# program); --samples prints each pick beside its yardsticks.
 #
 #   bench/run_capture_bench.sh [--sessions N] [--picks N] [--moves N] [--leak-picks N]
-#       [--route menu|toolbar] [--compositor] [--baseline EXE] [--build DIR] [SIZE ...]
+#       [--route menu|toolbar] [--reader damage|poll] [--samples] [--compositor] [--baseline EXE] [--build DIR] [SIZE ...]
 #
 # SIZE is WxH (one monitor), WxH:N (the screen split into N monitors side by side through
 # xrandr --setmonitor), either with @DPI for Qt's scaling at that dpi (1920x1080@144 is 1.5).
@@ -27,6 +30,8 @@ picks=4
 moves=100
 leakPicks=60
 route=menu
+reader=damage
+samples=no
 compositor=0
 baseline=
 build=$repo/build-bench
@@ -38,11 +43,13 @@ while (($#)); do
     --moves) moves=$2; shift 2 ;;
     --leak-picks) leakPicks=$2; shift 2 ;;
     --route) route=$2; shift 2 ;;
+    --reader) reader=$2; shift 2 ;;
+    --samples) samples=yes; shift ;;
     --compositor) compositor=1; shift ;;
     --baseline) baseline=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
     --build) build=$2; shift 2 ;;
     [0-9]*x[0-9]*) sizes+=("$1"); shift ;;
-    *) echo "usage: $0 [--sessions N] [--picks N] [--moves N] [--leak-picks N] [--route menu|toolbar] [--compositor] [--baseline EXE] [--build DIR] [WxH[:MONITORS][@DPI] ...]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--sessions N] [--picks N] [--moves N] [--leak-picks N] [--route menu|toolbar] [--reader damage|poll] [--samples] [--compositor] [--baseline EXE] [--build DIR] [WxH[:MONITORS][@DPI] ...]" >&2; exit 2 ;;
     esac
 done
 ((${#sizes[@]})) || sizes=(1920x1080 3840x2160 3840x1080:2 7680x4320)
@@ -94,7 +101,7 @@ for size in "${sizes[@]}"; do
         px=$(e2e_px "${PIPETTE[0]}") py=$(e2e_px "${PIPETTE[1]}")
         CAPTURE_BENCH_SERVER_PID=$E2E_XVFB_PID "$build/bench/capture_bench" "${programs[@]}" \
             --area-height "$(e2e_px "$AREA_HEIGHT")" --swatch "$sx,$sy" --pipette "$px,$py" \
-            --text "$tx,$ty,$tw,$th" --route "$route" --sessions "$sessions" --picks "$picks" \
+            --text "$tx,$ty,$tw,$th" --route "$route" --reader "$reader" --samples "$samples" --sessions "$sessions" --picks "$picks" \
             --moves "$moves" --leak-picks "$leakPicks" --counter "$counter"
     ) || { echo "$size: the benchmark failed" >&2; status=1; }
     report=$(awk -v size="$size" -v cores="$(nproc)" -v comp="$compositor" '
@@ -102,7 +109,7 @@ for size in "${sizes[@]}"; do
         function row(label, p, k) {
             x = v[p k "pick_ms"]
             if (x == "") return
-            printf "    %-28s %7.2f ms = %5.2f x fresh (p95 %5.2f x = %4.2f x median); to the readout %4.1f round trips, %5.1f requests (%4.1f, %5.1f until it waits for input)\n", label, x, x / f, v[p k "pick_ms_p95"] / f, v[p k "pick_ms_p95"] / x, v[p k "shown_round_trips"], v[p k "shown_requests"], v[p k "pick_round_trips"], v[p k "pick_requests"]
+            printf "    %-28s %7.2f ms = %5.2f x fresh (p95 %5.2f x = %4.2f x median); to the readout %4.1f round trips, %5.1f requests (%4.1f, %5.1f until it waits for input); %.0f reads\n", label, x, x / f, v[p k "pick_ms_p95"] / f, v[p k "pick_ms_p95"] / x, v[p k "shown_round_trips"], v[p k "shown_requests"], v[p k "pick_round_trips"], v[p k "pick_requests"], v[p k "pick_reads"]
         }
         END {
             f = v["fresh_memcpy_ms"]; b = v["bare_capture_ms"]
