@@ -17,7 +17,9 @@
 //  - with the program's libxcb counted (bench/xcb_reply_counter.c preloaded into it, its file
 //    in XCB_REPLY_COUNTER_FILE), the round trips and requests of each pick and each move;
 //  - the X server's peak memory during a pick, and the program's and the server's memory after
-//    many picks against after the first ones.
+//    many picks against after the first ones;
+//  - how long the program, the server and this reader waited for a core during each pick
+//    (their run queue time): what a busy machine adds to the tail.
 //
 //   capture_bench --program EXE [--program EXE ...] --area-height H --swatch X,Y
 //                 --text X,Y,W,H --pipette X,Y [--route menu|toolbar] [--sessions N]
@@ -27,8 +29,8 @@
 // The places are in pixels from the top-left corner of the window's client area below its
 // menu bar (the swatch's middle, the first status text's box, the pipette button). Prints
 // "key value" lines; bench/run_capture_bench.sh turns them into ratios. --samples yes adds
-// each pick's time beside its yardsticks on the standard error, to tell where a tail comes
-// from.
+// each pick's time, its wait for a core and its yardsticks on the standard error, to tell
+// where a tail comes from.
 
 #include <QByteArray>
 #include <QDir>
@@ -389,6 +391,16 @@ qint64 statusKiB(qint64 pid, const char *field)
     return -1;
 }
 
+// How long a process's main thread has waited for a core, in all: what a busy machine adds to
+// a pick, beside what the program and the server do.
+double runQueueMs(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (pid <= 0 || !file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().split(' ').value(1).toDouble() / 1e6;
+}
+
 qint64 resetPeak(qint64 pid)
 {
     QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(pid));
@@ -396,6 +408,8 @@ qint64 resetPeak(qint64 pid)
         refs.write("5");
     return statusKiB(pid, "VmRSS");
 }
+
+qint64 serverPid = 0;
 
 // ---- The program --------------------------------------------------------------------------
 
@@ -497,6 +511,8 @@ public:
         double roundTrips = -1, requests = -1;
         // The reader's own reads of the screen until it saw the readout.
         int reads = 0;
+        // The time the program, the server and this reader waited for a core meanwhile.
+        double queuedMs = 0, queuedReaderMs = 0;
     };
 
     // One pick, from the key or click that starts it until the picture and the readout are
@@ -523,6 +539,8 @@ public:
             QThread::msleep(30);
         }
         sync();
+        const double queuedProgram = runQueueMs(pid()), queuedServer = runQueueMs(serverPid),
+                     queuedReader = runQueueMs(getpid());
         const auto before = m_counter.now();
         const int readsBefore = reads;
         QElapsedTimer t;
@@ -537,6 +555,9 @@ public:
             return result;
         result.ms = msSince(t);
         result.reads = reads - readsBefore;
+        result.queuedReaderMs = runQueueMs(getpid()) - queuedReader;
+        result.queuedMs = runQueueMs(pid()) - queuedProgram + runQueueMs(serverPid) - queuedServer
+            + result.queuedReaderMs;
         const auto shown = m_counter.now();
         // What the pick does before it waits for the user (its grabs) counts too.
         QThread::msleep(20);
@@ -771,7 +792,7 @@ int main(int argc, char **argv)
                                                  : -1.0;
     };
     std::printf("load_before %.2f\n", load());
-    const qint64 serverPid = qEnvironmentVariableIntValue("CAPTURE_BENCH_SERVER_PID");
+    serverPid = qEnvironmentVariableIntValue("CAPTURE_BENCH_SERVER_PID");
 
     QTemporaryDir work;
     std::vector<std::unique_ptr<QDir>> folders;
@@ -817,6 +838,7 @@ int main(int argc, char **argv)
                 const std::string name = i == 0 ? "first_" : i == 1 ? "second_" : "";
                 s.add(prefix + name + "pick_ms", pick.ms);
                 s.add(prefix + name + "pick_reads", pick.reads);
+                s.add(prefix + name + "pick_queued_ms", pick.queuedMs);
                 if (pick.roundTrips >= 0) {
                     s.add(prefix + name + "pick_round_trips", pick.roundTrips);
                     s.add(prefix + name + "pick_requests", pick.requests);
@@ -841,8 +863,9 @@ int main(int argc, char **argv)
                 s.add("fresh_memcpy_ms", fresh);
                 s.add("bare_capture_ms", bare);
                 if (samples)
-                    std::fprintf(stderr, "sample %s %d %d %.3f %.3f %.3f\n", prefix.c_str(), round,
-                                 i, pick.ms, fresh, bare);
+                    std::fprintf(stderr, "sample %s %d %d %.3f %.3f %.3f %.3f %.3f\n",
+                                 prefix.c_str(), round, i, pick.ms, pick.queuedMs,
+                                 pick.queuedReaderMs, fresh, bare);
             }
             // Many picks in a row in the last round: nothing may grow after the first ones.
             if (round == sessions - 1 && leakPicks > 0) {

@@ -6,7 +6,8 @@
 # on the screen, median and 95th percentile, as a ratio to one frame copied into fresh memory
 # (mmap + memcpy) in the same run, beside the bare X requests that freeze and show a frame;
 # the first and second pick of a fresh session apart; the program's round trips and requests
-# per pick and per pointer move; the X server's peak memory in a pick and growth over many.
+# per pick and per pointer move; the X server's peak memory in a pick and growth over many;
+# how long the program, the server and the reader waited for a core during a pick.
 # The screen is read again whenever the X server reports drawing over the places read
 # (--reader poll: every 50 us instead, which keeps the single-threaded server busy beside the
 # program); --samples prints each pick beside its yardsticks.
@@ -122,6 +123,7 @@ for size in "${sizes[@]}"; do
                 row("first pick of a session", q, "first_")
                 row("second pick of a session", q, "second_")
                 printf "    %-28s %7.3f ms (p95 %.3f), %.1f round trips, %.1f requests a move; %d not shown\n", "pointer move to readout", v[q "move_ms"], v[q "move_ms_p95"], v[q "move_round_trips"], v[q "move_requests"], v[q "move_wrong"]
+                printf "    %-28s %.2f ms (p95 %.2f) of a pick: the program, the X server and the reader waiting for a core\n", "waits for a core", v[q "pick_queued_ms"], v[q "pick_queued_ms_p95"]
                 printf "    %-28s %.2f frames in the X server; %d picks: RSS %d -> %d KiB, X server %d -> %d KiB\n", "peak memory of a pick", v[q "server_peak_frames"], v[q "leak_picks"], v[q "rss_first_kib"], v[q "rss_last_kib"], v[q "server_rss_first_kib"], v[q "server_rss_last_kib"]
                 printf "SUMMARY %s %s %.2f %.2f %.2f %.2f %.2f %.1f\n", size, p == 0 ? "this" : "base", f, v[q "pick_ms"] / f, v[q "pick_ms_p95"] / f, v[q "first_pick_ms"] / f, b / f, v[q "shown_round_trips"]
             }
