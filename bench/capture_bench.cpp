@@ -50,6 +50,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -410,6 +411,7 @@ qint64 resetPeak(qint64 pid)
 }
 
 qint64 serverPid = 0;
+int startPriority = 0;
 
 // ---- The program --------------------------------------------------------------------------
 
@@ -441,6 +443,8 @@ public:
         m_process.setWorkingDirectory(folder);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setStandardOutputFile(QProcess::nullDevice());
+        // At the priority this reader was started with, not the one it raised itself to.
+        m_process.setChildProcessModifier([] { setpriority(PRIO_PROCESS, 0, startPriority); });
         m_process.start(exe, {});
         m_process.waitForStarted(5000);
     }
@@ -772,6 +776,12 @@ int main(int argc, char **argv)
     }
     const bool fromMenu = route == QLatin1String("menu");
 
+    // The reader's own waits for a core lengthen the picks it times though the screen shows
+    // them already (a loaded run: up to 3 ms of a pick's tail): where allowed, it goes before
+    // the load, which leaves the program and the server where a person's machine has them.
+    // The programs started later keep the usual priority.
+    startPriority = getpriority(PRIO_PROCESS, 0);
+    const bool raised = setpriority(PRIO_PROCESS, 0, startPriority - 10) == 0;
     c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
         return 1;
@@ -786,6 +796,7 @@ int main(int argc, char **argv)
     std::printf("screen %dx%d\n", screen->width_in_pixels, screen->height_in_pixels);
     std::printf("frame_mib %.3f\n", double(frameBytes) / (1024.0 * 1024.0));
     std::printf("route %s\n", qPrintable(route));
+    std::printf("reader_raised %d\n", raised ? 1 : 0);
     const auto load = [] {
         QFile loadavg(QStringLiteral("/proc/loadavg"));
         return loadavg.open(QIODevice::ReadOnly) ? loadavg.readAll().split(' ').value(0).toDouble()

@@ -114,7 +114,7 @@ for size in "${sizes[@]}"; do
         }
         END {
             f = v["fresh_memcpy_ms"]; b = v["bare_capture_ms"]
-            printf "%s: %s, %.1f MiB a frame, route %s%s; load average %.2f -> %.2f on %d cores\n", size, v["screen"], v["frame_mib"], v["route"], comp ? ", under xcompmgr" : "", v["load_before"], v["load_after"], cores
+            printf "%s: %s, %.1f MiB a frame, route %s%s; load average %.2f -> %.2f on %d cores%s\n", size, v["screen"], v["frame_mib"], v["route"], comp ? ", under xcompmgr" : "", v["load_before"], v["load_after"], cores, v["reader_raised"] ? "; the reader at a raised priority" : ""
             printf "  yardsticks: fresh memcpy %.2f ms (p95 %.2f); bare X requests freezing and showing a frame %.2f ms = %.2f x fresh\n", f, v["fresh_memcpy_ms_p95"], b, b / f
             for (p = 0; p < v["programs"]; p++) {
                 q = "p" p "_"
