@@ -82,6 +82,18 @@ frmCapture::~frmCapture()
         m_loop->quit();
 }
 
+void frmCapture::prepare()
+{
+    winId();
+    QRect monitors;
+    for (const QScreen *monitor : QGuiApplication::screens())
+        monitors |= DeviceGeometry::monitorRect(monitor);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    DeviceGeometry::cover(this, monitors, screen ? screen->devicePixelRatio() : 1.0);
+    // Before the native window there was nothing to give the pointer's picture to.
+    setCursor(pipetteCursor());
+}
+
 int frmCapture::exec(const ReadoutPlaces &places, std::unique_ptr<FrozenScreen> frozen)
 {
     if (m_loop || !frozen)

@@ -21,4 +21,9 @@ void setAboveOthers(QWidget *window, bool above)
     }
 }
 
+bool overlayStaysAbove()
+{
+    return true;
+}
+
 } // namespace Stacking

@@ -26,4 +26,9 @@ void setAboveOthers(QWidget *window, bool above)
                  0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+bool overlayStaysAbove()
+{
+    return false;
+}
+
 } // namespace Stacking
