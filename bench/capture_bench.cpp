@@ -6,7 +6,8 @@
 //    sessions taken in turn; in each, picks are started as a person starts them (the menu
 //    opened with Alt+E and the command chosen with Return, or a click on the toolbar's pipette
 //    button), through XTest, and timed from that key or click until the frozen picture and the
-//    readout are on the screen, read back from the server on a connection of this process;
+//    readout are on the screen, read back from the server on a connection of this process
+//    whenever the server reports drawing there (or, with --reader poll, every 50 µs);
 //    Escape ends each pick. The first and second pick of each session are reported apart;
 //  - each pick beside one frame copied into fresh memory (mmap + memcpy: the server must
 //    allocate and fill a frame too) and the bare X requests that freeze and show a frame
@@ -16,15 +17,20 @@
 //  - with the program's libxcb counted (bench/xcb_reply_counter.c preloaded into it, its file
 //    in XCB_REPLY_COUNTER_FILE), the round trips and requests of each pick and each move;
 //  - the X server's peak memory during a pick, and the program's and the server's memory after
-//    many picks against after the first ones.
+//    many picks against after the first ones;
+//  - how long the program, the server and this reader waited for a core during each pick
+//    (their run queue time): what a busy machine adds to the tail.
 //
 //   capture_bench --program EXE [--program EXE ...] --area-height H --swatch X,Y
 //                 --text X,Y,W,H --pipette X,Y [--route menu|toolbar] [--sessions N]
 //                 [--picks N] [--moves N] [--leak-picks N] [--counter SO]
+//                 [--reader damage|poll] [--samples yes]
 //
 // The places are in pixels from the top-left corner of the window's client area below its
 // menu bar (the swatch's middle, the first status text's box, the pipette button). Prints
-// "key value" lines; bench/run_capture_bench.sh turns them into ratios.
+// "key value" lines; bench/run_capture_bench.sh turns them into ratios. --samples yes adds
+// each pick's time, its wait for a core and its yardsticks on the standard error, to tell
+// where a tail comes from.
 
 #include <QByteArray>
 #include <QDir>
@@ -37,11 +43,14 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -224,17 +233,92 @@ Look look(const QPoint &swatch, const QRect &text)
     return seen;
 }
 
-// Reads until done() or timeoutMs; false on the timeout.
-bool readUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+// How the reader learns that the screen changed. Polling the root with GetImage every 50 µs
+// read it 10 to 24 times a pick, requests that the single-threaded X server serves between
+// the program's own, and kept a core of this process busy; instead the reader waits for the
+// server's damage reports on the root (as screen-sharing tools do) and reads again only when
+// something was drawn over the places it checks: about 5 reads a pick.
+xcb_damage_damage_t rootDamage = 0;
+uint8_t damageEvent = 0;
+bool polling = false;
+int reads = 0;
+
+void watchDamage()
+{
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(c, &xcb_damage_id);
+    if (!extension || !extension->present)
+        return;
+    const Reply<xcb_damage_query_version_reply_t> version(
+        xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+    if (!version)
+        return;
+    damageEvent = extension->first_event;
+    rootDamage = xcb_generate_id(c);
+    xcb_damage_create(c, rootDamage, screen->root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    sync();
+}
+
+// Waits until the server reports drawing that meets one of the areas, or the deadline; the
+// other events (a menu's mapping) are kept for their own waits.
+std::vector<xcb_generic_event_t *> keptEvents;
+
+bool waitDamage(const std::vector<QRect> &areas, const QElapsedTimer &since, int timeoutMs)
+{
+    const int fd = xcb_get_file_descriptor(c);
+    while (true) {
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+            if ((e->response_type & 0x7f) == damageEvent + XCB_DAMAGE_NOTIFY) {
+                const auto *notify = reinterpret_cast<const xcb_damage_notify_event_t *>(e);
+                const QRect area(notify->area.x, notify->area.y, notify->area.width,
+                                 notify->area.height);
+                std::free(e);
+                if (std::any_of(areas.begin(), areas.end(),
+                                [&](const QRect &a) { return a.intersects(area); }))
+                    return true;
+                continue;
+            }
+            keptEvents.push_back(e);
+        }
+        const qint64 left = timeoutMs - since.elapsed();
+        if (left <= 0 || xcb_connection_has_error(c))
+            return false;
+        pollfd p = {fd, POLLIN, 0};
+        ::poll(&p, 1, int(std::min<qint64>(left, 100)));
+    }
+}
+
+// Reads until done() or timeoutMs; false on the timeout. done() reads the areas given.
+bool readUntil(const std::function<bool()> &done, const std::vector<QRect> &areas,
+               int timeoutMs = 5000)
 {
     QElapsedTimer t;
     t.start();
-    while (!done()) {
+    while (true) {
+        ++reads;
+        if (done())
+            return true;
         if (t.elapsed() > timeoutMs)
             return false;
-        QThread::usleep(50);
+        if (polling || !rootDamage) {
+            QThread::usleep(50);
+            continue;
+        }
+        // Drain what drew before the read: the read saw it. Then wait for the next drawing
+        // there; a drawing reported between the read and the wait is in the queue already.
+        if (!waitDamage(areas, t, timeoutMs))
+            return done();
     }
-    return true;
+}
+
+// The events kept by a wait for damage first, then the connection's.
+xcb_generic_event_t *nextEvent()
+{
+    if (!keptEvents.empty()) {
+        xcb_generic_event_t *e = keptEvents.front();
+        keptEvents.erase(keptEvents.begin());
+        return e;
+    }
+    return xcb_poll_for_event(c);
 }
 
 // Waits for the next MapNotify of an override-redirect window (a menu) on the root.
@@ -243,7 +327,7 @@ bool waitPopupMapped(int timeoutMs = 5000)
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs) {
-        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+        while (xcb_generic_event_t *e = nextEvent()) {
             const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(e);
             const bool popup
                 = (e->response_type & 0x7f) == XCB_MAP_NOTIFY && map->override_redirect;
@@ -258,7 +342,7 @@ bool waitPopupMapped(int timeoutMs = 5000)
 
 void dropEvents()
 {
-    while (xcb_generic_event_t *e = xcb_poll_for_event(c))
+    while (xcb_generic_event_t *e = nextEvent())
         std::free(e);
 }
 
@@ -308,6 +392,16 @@ qint64 statusKiB(qint64 pid, const char *field)
     return -1;
 }
 
+// How long a process's main thread has waited for a core, in all: what a busy machine adds to
+// a pick, beside what the program and the server do.
+double runQueueMs(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (pid <= 0 || !file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().split(' ').value(1).toDouble() / 1e6;
+}
+
 qint64 resetPeak(qint64 pid)
 {
     QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(pid));
@@ -315,6 +409,9 @@ qint64 resetPeak(qint64 pid)
         refs.write("5");
     return statusKiB(pid, "VmRSS");
 }
+
+qint64 serverPid = 0;
+int startPriority = 0;
 
 // ---- The program --------------------------------------------------------------------------
 
@@ -346,6 +443,8 @@ public:
         m_process.setWorkingDirectory(folder);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setStandardOutputFile(QProcess::nullDevice());
+        // At the priority this reader was started with, not the one it raised itself to.
+        m_process.setChildProcessModifier([] { setpriority(PRIO_PROCESS, 0, startPriority); });
         m_process.start(exe, {});
         m_process.waitForStarted(5000);
     }
@@ -381,7 +480,8 @@ public:
                 m_text = places.text.translated(m_area);
                 m_pipette = m_area + places.pipette;
                 // Drawn: the status text is there.
-                return readUntil([this] { return !look(m_swatch, m_text).textless; }, 5000);
+                return readUntil([this] { return !look(m_swatch, m_text).textless; }, readout(),
+                                 5000);
             }
             QThread::msleep(20);
         }
@@ -389,6 +489,9 @@ public:
     }
 
     QPoint areaOrigin() const { return m_area; }
+
+    // The places a look reads.
+    std::vector<QRect> readout() const { return {QRect(m_swatch, QSize(1, 1)), m_text}; }
 
     // The colour the window shows, while no pick is open.
     void noteColour() { m_colour = look(m_swatch, m_text).swatch; }
@@ -410,6 +513,10 @@ public:
         // Until the readout was seen, and until the pick waits for the user.
         double shownRoundTrips = -1, shownRequests = -1;
         double roundTrips = -1, requests = -1;
+        // The reader's own reads of the screen until it saw the readout.
+        int reads = 0;
+        // The time the program, the server and this reader waited for a core meanwhile.
+        double queuedMs = 0, queuedReaderMs = 0;
     };
 
     // One pick, from the key or click that starts it until the picture and the readout are
@@ -436,7 +543,10 @@ public:
             QThread::msleep(30);
         }
         sync();
+        const double queuedProgram = runQueueMs(pid()), queuedServer = runQueueMs(serverPid),
+                     queuedReader = runQueueMs(getpid());
         const auto before = m_counter.now();
+        const int readsBefore = reads;
         QElapsedTimer t;
         t.start();
         if (fromMenu) {
@@ -445,9 +555,13 @@ public:
             fake(XCB_BUTTON_RELEASE, 1, m_pipette.x(), m_pipette.y());
             xcb_flush(c);
         }
-        if (!readUntil([this] { return pickShown(); }))
+        if (!readUntil([this] { return pickShown(); }, readout()))
             return result;
         result.ms = msSince(t);
+        result.reads = reads - readsBefore;
+        result.queuedReaderMs = runQueueMs(getpid()) - queuedReader;
+        result.queuedMs = runQueueMs(pid()) - queuedProgram + runQueueMs(serverPid) - queuedServer
+            + result.queuedReaderMs;
         const auto shown = m_counter.now();
         // What the pick does before it waits for the user (its grabs) counts too.
         QThread::msleep(20);
@@ -464,7 +578,7 @@ public:
     bool endPick()
     {
         tap(KeyEscape);
-        const bool gone = readUntil([this] { return pickGone(); });
+        const bool gone = readUntil([this] { return pickGone(); }, readout());
         // The program idle again, as between a person's picks.
         QThread::msleep(40);
         return gone;
@@ -486,7 +600,8 @@ public:
             xcb_warp_pointer(c, XCB_NONE, screen->root, 0, 0, 0, 0, int16_t(at.x()),
                              int16_t(at.y()));
             xcb_flush(c);
-            const bool shown = readUntil([&] { return rootPixel(m_swatch) == expected; }, 1000);
+            const bool shown = readUntil([&] { return rootPixel(m_swatch) == expected; },
+                                         {QRect(m_swatch, QSize(1, 1))}, 1000);
             const double ms = msSince(t);
             QThread::usleep(500);
             const auto after = m_counter.now();
@@ -618,6 +733,7 @@ int main(int argc, char **argv)
     Places places;
     QString route = QStringLiteral("menu"), counterLibrary;
     int sessions = 7, picks = 4, moves = 100, leakPicks = 60;
+    bool samples = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QString name = QString::fromLocal8Bit(argv[i]);
         const QString value = QString::fromLocal8Bit(argv[i + 1]);
@@ -643,6 +759,10 @@ int main(int argc, char **argv)
             moves = value.toInt();
         else if (name == QLatin1String("--leak-picks"))
             leakPicks = value.toInt();
+        else if (name == QLatin1String("--samples"))
+            samples = value == QLatin1String("yes");
+        else if (name == QLatin1String("--reader"))
+            polling = value == QLatin1String("poll");
         else if (name == QLatin1String("--counter"))
             counterLibrary = QFileInfo(value).absoluteFilePath();
     }
@@ -651,11 +771,17 @@ int main(int argc, char **argv)
                      "usage: capture_bench --program EXE ... --area-height H --swatch X,Y"
                      " --text X,Y,W,H --pipette X,Y [--route menu|toolbar]"
                      " [--sessions N] [--picks N] [--moves N] [--leak-picks N]"
-                     " [--counter SO]\n");
+                     " [--counter SO] [--reader damage|poll] [--samples yes]\n");
         return 2;
     }
     const bool fromMenu = route == QLatin1String("menu");
 
+    // The reader's own waits for a core lengthen the picks it times though the screen shows
+    // them already (a loaded run: up to 3 ms of a pick's tail): where allowed, it goes before
+    // the load, which leaves the program and the server where a person's machine has them.
+    // The programs started later keep the usual priority.
+    startPriority = getpriority(PRIO_PROCESS, 0);
+    const bool raised = setpriority(PRIO_PROCESS, 0, startPriority - 10) == 0;
     c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
         return 1;
@@ -663,17 +789,21 @@ int main(int argc, char **argv)
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
     loadKeycodes();
+    if (!polling)
+        watchDamage();
+    std::printf("reader %s\n", rootDamage ? "damage" : "poll");
     const size_t frameBytes = size_t(screen->width_in_pixels) * screen->height_in_pixels * 4;
     std::printf("screen %dx%d\n", screen->width_in_pixels, screen->height_in_pixels);
     std::printf("frame_mib %.3f\n", double(frameBytes) / (1024.0 * 1024.0));
     std::printf("route %s\n", qPrintable(route));
+    std::printf("reader_raised %d\n", raised ? 1 : 0);
     const auto load = [] {
         QFile loadavg(QStringLiteral("/proc/loadavg"));
         return loadavg.open(QIODevice::ReadOnly) ? loadavg.readAll().split(' ').value(0).toDouble()
                                                  : -1.0;
     };
     std::printf("load_before %.2f\n", load());
-    const qint64 serverPid = qEnvironmentVariableIntValue("CAPTURE_BENCH_SERVER_PID");
+    serverPid = qEnvironmentVariableIntValue("CAPTURE_BENCH_SERVER_PID");
 
     QTemporaryDir work;
     std::vector<std::unique_ptr<QDir>> folders;
@@ -718,6 +848,8 @@ int main(int argc, char **argv)
                 }
                 const std::string name = i == 0 ? "first_" : i == 1 ? "second_" : "";
                 s.add(prefix + name + "pick_ms", pick.ms);
+                s.add(prefix + name + "pick_reads", pick.reads);
+                s.add(prefix + name + "pick_queued_ms", pick.queuedMs);
                 if (pick.roundTrips >= 0) {
                     s.add(prefix + name + "pick_round_trips", pick.roundTrips);
                     s.add(prefix + name + "pick_requests", pick.requests);
@@ -738,8 +870,13 @@ int main(int argc, char **argv)
                 if (!session.endPick())
                     ++failures;
                 // The yardsticks beside each pick.
-                s.add("fresh_memcpy_ms", freshCopy(frame));
-                s.add("bare_capture_ms", bareCapture());
+                const double fresh = freshCopy(frame), bare = bareCapture();
+                s.add("fresh_memcpy_ms", fresh);
+                s.add("bare_capture_ms", bare);
+                if (samples)
+                    std::fprintf(stderr, "sample %s %d %d %.3f %.3f %.3f %.3f %.3f\n",
+                                 prefix.c_str(), round, i, pick.ms, pick.queuedMs,
+                                 pick.queuedReaderMs, fresh, bare);
             }
             // Many picks in a row in the last round: nothing may grow after the first ones.
             if (round == sessions - 1 && leakPicks > 0) {

@@ -6,10 +6,14 @@
 # on the screen, median and 95th percentile, as a ratio to one frame copied into fresh memory
 # (mmap + memcpy) in the same run, beside the bare X requests that freeze and show a frame;
 # the first and second pick of a fresh session apart; the program's round trips and requests
-# per pick and per pointer move; the X server's peak memory in a pick and growth over many.
+# per pick and per pointer move; the X server's peak memory in a pick and growth over many;
+# how long the program, the server and the reader waited for a core during a pick.
+# The screen is read again whenever the X server reports drawing over the places read
+# (--reader poll: every 50 us instead, which keeps the single-threaded server busy beside the
+# program); --samples prints each pick beside its yardsticks.
 #
 #   bench/run_capture_bench.sh [--sessions N] [--picks N] [--moves N] [--leak-picks N]
-#       [--route menu|toolbar] [--compositor] [--baseline EXE] [--build DIR] [SIZE ...]
+#       [--route menu|toolbar] [--reader damage|poll] [--samples] [--compositor] [--baseline EXE] [--build DIR] [SIZE ...]
 #
 # SIZE is WxH (one monitor), WxH:N (the screen split into N monitors side by side through
 # xrandr --setmonitor), either with @DPI for Qt's scaling at that dpi (1920x1080@144 is 1.5).
@@ -27,6 +31,8 @@ picks=4
 moves=100
 leakPicks=60
 route=menu
+reader=damage
+samples=no
 compositor=0
 baseline=
 build=$repo/build-bench
@@ -38,11 +44,13 @@ while (($#)); do
     --moves) moves=$2; shift 2 ;;
     --leak-picks) leakPicks=$2; shift 2 ;;
     --route) route=$2; shift 2 ;;
+    --reader) reader=$2; shift 2 ;;
+    --samples) samples=yes; shift ;;
     --compositor) compositor=1; shift ;;
     --baseline) baseline=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
     --build) build=$2; shift 2 ;;
     [0-9]*x[0-9]*) sizes+=("$1"); shift ;;
-    *) echo "usage: $0 [--sessions N] [--picks N] [--moves N] [--leak-picks N] [--route menu|toolbar] [--compositor] [--baseline EXE] [--build DIR] [WxH[:MONITORS][@DPI] ...]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--sessions N] [--picks N] [--moves N] [--leak-picks N] [--route menu|toolbar] [--reader damage|poll] [--samples] [--compositor] [--baseline EXE] [--build DIR] [WxH[:MONITORS][@DPI] ...]" >&2; exit 2 ;;
     esac
 done
 ((${#sizes[@]})) || sizes=(1920x1080 3840x2160 3840x1080:2 7680x4320)
@@ -94,7 +102,7 @@ for size in "${sizes[@]}"; do
         px=$(e2e_px "${PIPETTE[0]}") py=$(e2e_px "${PIPETTE[1]}")
         CAPTURE_BENCH_SERVER_PID=$E2E_XVFB_PID "$build/bench/capture_bench" "${programs[@]}" \
             --area-height "$(e2e_px "$AREA_HEIGHT")" --swatch "$sx,$sy" --pipette "$px,$py" \
-            --text "$tx,$ty,$tw,$th" --route "$route" --sessions "$sessions" --picks "$picks" \
+            --text "$tx,$ty,$tw,$th" --route "$route" --reader "$reader" --samples "$samples" --sessions "$sessions" --picks "$picks" \
             --moves "$moves" --leak-picks "$leakPicks" --counter "$counter"
     ) || { echo "$size: the benchmark failed" >&2; status=1; }
     report=$(awk -v size="$size" -v cores="$(nproc)" -v comp="$compositor" '
@@ -102,11 +110,11 @@ for size in "${sizes[@]}"; do
         function row(label, p, k) {
             x = v[p k "pick_ms"]
             if (x == "") return
-            printf "    %-28s %7.2f ms = %5.2f x fresh (p95 %5.2f x = %4.2f x median); to the readout %4.1f round trips, %5.1f requests (%4.1f, %5.1f until it waits for input)\n", label, x, x / f, v[p k "pick_ms_p95"] / f, v[p k "pick_ms_p95"] / x, v[p k "shown_round_trips"], v[p k "shown_requests"], v[p k "pick_round_trips"], v[p k "pick_requests"]
+            printf "    %-28s %7.2f ms = %5.2f x fresh (p95 %5.2f x = %4.2f x median); to the readout %4.1f round trips, %5.1f requests (%4.1f, %5.1f until it waits for input); %.0f reads\n", label, x, x / f, v[p k "pick_ms_p95"] / f, v[p k "pick_ms_p95"] / x, v[p k "shown_round_trips"], v[p k "shown_requests"], v[p k "pick_round_trips"], v[p k "pick_requests"], v[p k "pick_reads"]
         }
         END {
             f = v["fresh_memcpy_ms"]; b = v["bare_capture_ms"]
-            printf "%s: %s, %.1f MiB a frame, route %s%s; load average %.2f -> %.2f on %d cores\n", size, v["screen"], v["frame_mib"], v["route"], comp ? ", under xcompmgr" : "", v["load_before"], v["load_after"], cores
+            printf "%s: %s, %.1f MiB a frame, route %s%s; load average %.2f -> %.2f on %d cores%s\n", size, v["screen"], v["frame_mib"], v["route"], comp ? ", under xcompmgr" : "", v["load_before"], v["load_after"], cores, v["reader_raised"] ? "; the reader at a raised priority" : ""
             printf "  yardsticks: fresh memcpy %.2f ms (p95 %.2f); bare X requests freezing and showing a frame %.2f ms = %.2f x fresh\n", f, v["fresh_memcpy_ms_p95"], b, b / f
             for (p = 0; p < v["programs"]; p++) {
                 q = "p" p "_"
@@ -115,6 +123,7 @@ for size in "${sizes[@]}"; do
                 row("first pick of a session", q, "first_")
                 row("second pick of a session", q, "second_")
                 printf "    %-28s %7.3f ms (p95 %.3f), %.1f round trips, %.1f requests a move; %d not shown\n", "pointer move to readout", v[q "move_ms"], v[q "move_ms_p95"], v[q "move_round_trips"], v[q "move_requests"], v[q "move_wrong"]
+                printf "    %-28s %.2f ms (p95 %.2f) of a pick: the program, the X server and the reader waiting for a core\n", "waits for a core", v[q "pick_queued_ms"], v[q "pick_queued_ms_p95"]
                 printf "    %-28s %.2f frames in the X server; %d picks: RSS %d -> %d KiB, X server %d -> %d KiB\n", "peak memory of a pick", v[q "server_peak_frames"], v[q "leak_picks"], v[q "rss_first_kib"], v[q "rss_last_kib"], v[q "server_rss_first_kib"], v[q "server_rss_last_kib"]
                 printf "SUMMARY %s %s %.2f %.2f %.2f %.2f %.2f %.1f\n", size, p == 0 ? "this" : "base", f, v[q "pick_ms"] / f, v[q "pick_ms_p95"] / f, v[q "first_pick_ms"] / f, b / f, v[q "shown_round_trips"]
             }

@@ -8,7 +8,8 @@
 # the readout. The latter is seen from outside the program: a second X client polls XWayland
 # until a viewable window covers the root and reads the picture's colours back from it at two
 # points and checks that the readout is drawn over it (the swatch no longer shows what the
-# picture has there). Per desktop: the median and 95th percentile of N runs of each,
+# picture has there); the probe gives the click itself (XTEST) and starts the clock at the
+# press. Per desktop: the median and 95th percentile of N runs of each,
 # interleaved, after one run of each that is not counted (it starts the portal, its backends
 # and the program's bus connection), and their ratio.
 # On sway, where the program takes the screen itself (wlroots' screencopy), also: the command
@@ -73,11 +74,12 @@ readout=
 
 # capture button|menu: from the click on the pipette (or the Return on the menu's item) to
 # the overlay showing the picture and the readout; then Escape closes the overlay. The probe
-# looks from before the action (xdotool itself takes about 0.1 s to return after a click) and
-# is told when it began once it has seen the overlay.
+# gives the click (or the key) itself through XTEST, as xdotool would (down, at once up), once
+# it looks, and counts from the moment the press left for the server: no tool's start-up (a
+# tenth of a second for xdotool to return) stands between the clock and the press.
 capture()
 {
-    local t0 out ox oy bx by before pid since=$WL_TMP/since looks=$WL_TMP/looks
+    local out ox oy bx by before action=click looks=$WL_TMP/looks
     read -r ox oy < <(e2e_area_origin)
     if [[ $1 == button ]]; then
         read -r bx by < <(e2e_point PIPETTE)
@@ -87,62 +89,26 @@ capture()
         before=$(e2e_app_windows | wc -l)
         e2e_key alt+e
         e2e_wait_for 5 e2e__more_windows "$before" || e2e_fatal "no menu popup after alt+e"
+        action=key:0xff0d
     fi
-    rm -f -- "$since"
-    wl_probe wait-overlay "@$since" 10000 "${PROBES[@]}" ${readout:+"$readout"} >"$looks" &
-    pid=$!
-    e2e_wait_for 10 grep -qx ready "$looks" || e2e_fatal "the overlay's probe did not start: $(cat "$looks")"
-    t0=$(date +%s%N)
-    if [[ $1 == button ]]; then
-        timeout 10 xdotool click 1
-    else
-        timeout 10 xdotool key Return
-    fi
-    echo "$t0" >"$since.new" && mv -- "$since.new" "$since"
-    wait "$pid"
+    wl_probe wait-overlay "$action" 10000 "${PROBES[@]}" ${readout:+"$readout"} >"$looks"
     out=$(cat "$looks")
     grep -q '^shown_ms ' <<<"$out" || e2e_fatal "the overlay never showed the screen's picture: $out"
-    [[ $(awk '/^looks / { print $2 }' <<<"$out") != 1 ]] \
-        || e2e_fatal "an overlay was there before the command: $out"
     E2E_OVERLAY=$(awk '/^window / { print $2 }' <<<"$out")
     e2e_key Escape
     e2e_wait_for 5 e2e_overlay_gone || e2e_fatal "Escape did not close the overlay"
     MS=$(awk '/^shown_ms / { print $2 }' <<<"$out")
 }
 
-# capture_watched: as capture, but the probe already looks when the command is given, so no
-# start of the probe's own is counted in a pick quicker than it (KWin's, GNOME's). With
-# BENCH_COMMAND=menu the command is 編集 → 画面上の色を取得 (Return on the open menu) instead
-# of the toolbar's pipette.
+# capture_watched: as capture, for the desktops whose readout is not checked (KWin's, GNOME's).
+# With BENCH_COMMAND=menu the command is 編集 → 画面上の色を取得 (Return on the open menu)
+# instead of the toolbar's pipette.
 capture_watched()
 {
-    local t0 out ox oy bx by watch=$WL_TMP/watch.out pid seen before
-    if [[ ${BENCH_COMMAND:-button} == menu ]]; then
-        e2e_activate || e2e_log "the main window did not get the keyboard focus"
-        before=$(e2e_app_windows | wc -l)
-        e2e_key alt+e
-        e2e_wait_for 5 e2e__more_windows "$before" || e2e_fatal "no menu after alt+e"
-    else
-        read -r ox oy < <(e2e_area_origin)
-        read -r bx by < <(e2e_point PIPETTE)
-        e2e_move $((ox + bx)) $((oy + by)) || e2e_fatal "the pointer did not reach the pipette"
-    fi
-    "$WL_PROBE" wait-overlay 0 10000 "${PROBES[@]}" >"$watch" 2>&1 &
-    pid=$!
-    e2e_wait_for 5 grep -qx watching "$watch" || e2e_fatal "the probe does not look: $(cat "$watch")"
-    t0=$(date +%s%N)
-    if [[ ${BENCH_COMMAND:-button} == menu ]]; then
-        timeout 10 xdotool key Return
-    else
-        timeout 10 xdotool click 1
-    fi
-    wait "$pid" || e2e_fatal "the overlay never showed the screen's picture: $(cat "$watch")"
-    out=$(cat "$watch")
-    E2E_OVERLAY=$(awk '/^window / { print $2 }' <<<"$out")
-    e2e_key Escape
-    e2e_wait_for 5 e2e_overlay_gone || e2e_fatal "Escape did not close the overlay"
-    seen=$(awk '/^shown_ms / { print $2 }' <<<"$out")
-    MS=$(awk -v s="$seen" -v t="$t0" 'BEGIN { printf "%.1f", s - t / 1e6 }')
+    local saved=$readout
+    readout=
+    capture "${BENCH_COMMAND:-button}"
+    readout=$saved
 }
 
 # kwin_floor: one bare CaptureWorkspace, every byte read.

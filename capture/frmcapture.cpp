@@ -82,6 +82,18 @@ frmCapture::~frmCapture()
         m_loop->quit();
 }
 
+void frmCapture::prepare()
+{
+    winId();
+    QRect monitors;
+    for (const QScreen *monitor : QGuiApplication::screens())
+        monitors |= DeviceGeometry::monitorRect(monitor);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    DeviceGeometry::cover(this, monitors, screen ? screen->devicePixelRatio() : 1.0);
+    // Before the native window there was nothing to give the pointer's picture to.
+    setCursor(pipetteCursor());
+}
+
 int frmCapture::exec(const ReadoutPlaces &places, std::unique_ptr<FrozenScreen> frozen)
 {
     if (m_loop || !frozen)
@@ -279,6 +291,17 @@ void frmCapture::present(const QRect &oldMagnifier, bool readoutChanged)
     if (!m_magnifierPlace.isNull())
         m_surface->put(m_magnifierPicture, m_magnifierPlace.topLeft());
     m_surface->flush();
+}
+
+bool frmCapture::event(QEvent *event)
+{
+    // Nothing the overlay shows follows its activation: the frozen picture, and parts drawn
+    // into pictures of their own as the pick starts. QWidget would repaint all of it (a whole
+    // screen's pixels, a moment after the first paint) where the style's active and inactive
+    // colours differ.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        return true;
+    return QWidget::event(event);
 }
 
 void frmCapture::paintEvent(QPaintEvent *event)
@@ -613,7 +636,9 @@ QPoint frmCapture::stepped(const QPoint &from, const QPoint &move) const
 
 void frmCapture::focusInEvent(QFocusEvent *event)
 {
-    QWidget::focusInEvent(event);
+    // Not QWidget's, which repaints the whole overlay (a whole screen's pixels, a moment after
+    // the first paint) for a focus that nothing on it shows.
+    event->accept();
     // After Qt has told of the overlay's focus, which is the pipette's: queued behind it.
     QMetaObject::invokeMethod(this, &frmCapture::focusPipette, Qt::QueuedConnection);
 }

@@ -56,6 +56,10 @@ public:
     frmCapture();
     ~frmCapture() override;
 
+    // Makes the native window and readies it, hidden, for a pick over every monitor: placed
+    // there and its pointer's picture made, which the first pick would otherwise wait for.
+    void prepare();
+
     // Runs the load step, shows the overlay modally and returns once it has closed:
     // 1 when a colour was picked, 0 otherwise. frozen: the screen, already taken; the overlay
     // holds it until it closes and then gives it back.
@@ -83,6 +87,7 @@ Q_SIGNALS:
     void picked(ColorValue colour);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

@@ -168,7 +168,7 @@ frmCapture &frmMain::captureOverlay()
 {
     if (!m_capture) {
         m_capture = std::make_unique<frmCapture>();
-        m_capture->winId();
+        m_capture->prepare();
         connect(m_capture.get(), &frmCapture::picked, this,
                 [this](ColorValue colour) { applyColour(colour, BarOrder::BlueGreenRed); });
     }
@@ -574,8 +574,12 @@ void frmMain::mnu_edit_capture_Click()
     if (m_capturing)
         return;
     m_capturing = true;
-    // The overlay must cover the window, so the window leaves the top layer meanwhile.
-    if (m_viewFront->isChecked())
+    // The overlay must cover the window, so the window leaves the top layer meanwhile: before
+    // the overlay shows where the layer would cover it, else once its picture is on the
+    // screen, off the way to it (the window manager's answer costs round trips there) and
+    // with nothing restacked before the screen is frozen.
+    const bool leaveFront = m_viewFront->isChecked();
+    if (leaveFront && !Stacking::overlayStaysAbove())
         Stacking::setAboveOthers(this, false);
     // The screen shows the window without the menu that started this (its repaints drawn
     // by the server) before it is frozen, the main window still on it.
@@ -595,6 +599,13 @@ void frmMain::mnu_edit_capture_Click()
             (m_sbar->textRect(1) & m_sbar->rect()).translated(sbar),
             (m_sbar->textRect(2) & m_sbar->rect()).translated(sbar), m_sbar->panel(1)->font(),
             DeviceGeometry::origin(this)};
+        if (leaveFront && Stacking::overlayStaysAbove()) {
+            // The first thing the overlay's loop does; a pick already ended keeps the layer.
+            QTimer::singleShot(0, this, [this] {
+                if (m_capturing)
+                    Stacking::setAboveOthers(this, false);
+            });
+        }
         captureOverlay().exec(places, std::move(frozen));
     } else {
         const QString reason = captureFailureText(frozen->failure());

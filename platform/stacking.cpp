@@ -17,4 +17,9 @@ void setAboveOthers(QWidget *window, bool above)
         window->setWindowFlags(flags);
 }
 
+bool overlayStaysAbove()
+{
+    return true;
+}
+
 } // namespace Stacking

@@ -22,4 +22,9 @@ bool setFlagsInPlace(QWidget *window, Qt::WindowFlags flags)
     return true;
 }
 
+bool overlayStaysAbove()
+{
+    return false;
+}
+
 } // namespace Stacking

@@ -28,6 +28,14 @@ constexpr int PortalCallTimeoutMs = 10000;
 // How long the compositor may take to copy its outputs (it does so with its next frame).
 constexpr int ScreencopyTimeoutMs = 2000;
 
+// Whether the compositor offers its own copy of the outputs (asked once: that does not change
+// within a run).
+bool &screencopyOffered()
+{
+    static bool offered = true;
+    return offered;
+}
+
 // A frame of server memory that a new pixmap would first have to fault in (the first picks of
 // a session took about twice as long as the rest): made and touched while the program is
 // idle, kept between picks, painted black after each so that nothing of a picture outlives
@@ -206,12 +214,11 @@ bool coversRoot(const QSize &picture, const QSize &root)
 DesktopShot desktopShot()
 {
     using Failure = DesktopShot::Failure;
-    static bool copyOffered = true;
-    if (copyOffered) {
+    if (screencopyOffered()) {
         DesktopShot own = Screencopy::captureOutputs(ScreencopyTimeoutMs);
         if (!own.outputs.isEmpty())
             return own;
-        copyOffered = own.failure != Failure::Unsupported;
+        screencopyOffered() = own.failure != Failure::Unsupported;
     }
     static bool kwinRefused = false;
     DesktopShot shot {{}, Failure::Unsupported};
@@ -279,6 +286,13 @@ Kind thisDesktop()
 
 void FrozenScreen::prepare()
 {
+    if (thisDesktop() == Kind::Portal) {
+        // The compositor's connection, its globals and the outputs' places.
+        if (screencopyOffered())
+            screencopyOffered()
+                = Screencopy::prepare(ScreencopyTimeoutMs) != DesktopShot::Failure::Unsupported;
+        return;
+    }
     if (thisDesktop() != Kind::ServerPixmap)
         return;
     // What each pick would otherwise ask of the server again.

@@ -75,6 +75,7 @@ fi
 lt_above || lt_menu alt+v f
 e2e_expect e2e_wait_for 5 lt_above
 start_capture
+e2e_wait_for 5 lt_not_above
 e2e_expect_eq "" "$(e2e_wm_state | grep -o _NET_WM_STATE_ABOVE)" "not above others while the overlay is open"
 click_overlay 5 5 3
 e2e_expect e2e_wait_for 5 lt_above

@@ -25,7 +25,11 @@
 //       Prints "window 0xID", "shown_ms T", T counted from SINCE_NS (nanoseconds of the
 //       real-time clock, as date +%s%N prints them), and "looks N", the rounds it took (1: it
 //       was there at the first look, so T is only an upper bound). Exit 0 seen, 4 not within
-//       TIMEOUT_MS.
+//       TIMEOUT_MS. With SINCE_NS click (or key:KEYSYM, 0xff0d is Return) the probe gives the
+//       action itself through XTEST once it has looked once and seen no such window: button 1
+//       (or the key) down where the pointer is and straight up again, as xdotool does, and
+//       counts from the moment the press left for the server (a tool's own start-up is no
+//       part of it).
 //   e2e_wayland_probe window-hex WINDOW X,Y ...
 //       Prints "#RRGGBB" of each point of an X window (its own coordinates), as the window
 //       holds it, whatever the compositor shows; "none" where it cannot be read. Exit 0, 3 no
@@ -73,6 +77,7 @@
 #include <QUrl>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -256,6 +261,8 @@ long windowPixel(xcb_connection_t *conn, xcb_window_t window, int x, int y)
 }
 
 // A viewable top-level window as large as the root that shows every probe; 0 when none does.
+// Each round of requests goes out at once and its answers are read after (one wait on the
+// server a round, not one a window): a look costs the same however many windows there are.
 xcb_window_t findOverlay(xcb_connection_t *conn, const xcb_screen_t *screen,
                          const std::vector<Probe> &probes)
 {
@@ -264,25 +271,34 @@ xcb_window_t findOverlay(xcb_connection_t *conn, const xcb_screen_t *screen,
     if (!tree)
         return 0;
     const xcb_window_t *children = xcb_query_tree_children(tree.get());
-    // Topmost first: the overlay is stacked above the program's own window.
-    for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
-        Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-            conn, xcb_get_window_attributes(conn, children[i]), nullptr));
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-            continue;
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
+    std::vector<xcb_get_geometry_cookie_t> geometryCookies;
+    for (int i = 0; i < count; ++i) {
+        attributeCookies.push_back(xcb_get_window_attributes(conn, children[i]));
+        geometryCookies.push_back(xcb_get_geometry(conn, children[i]));
+    }
+    std::vector<xcb_window_t> candidates;
+    for (int i = 0; i < count; ++i) {
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(conn, attributeCookies[size_t(i)], nullptr));
         Reply<xcb_get_geometry_reply_t> geometry(
-            xcb_get_geometry_reply(conn, xcb_get_geometry(conn, children[i]), nullptr));
-        if (!geometry || geometry->x != 0 || geometry->y != 0
-            || geometry->width != screen->width_in_pixels
+            xcb_get_geometry_reply(conn, geometryCookies[size_t(i)], nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || !geometry
+            || geometry->x != 0 || geometry->y != 0 || geometry->width != screen->width_in_pixels
             || geometry->height != screen->height_in_pixels)
             continue;
+        candidates.push_back(children[i]);
+    }
+    // Topmost first: the overlay is stacked above the program's own window.
+    for (auto window = candidates.rbegin(); window != candidates.rend(); ++window) {
         bool all = true;
         for (const Probe &probe : probes) {
-            const long rgb = windowPixel(conn, children[i], probe.x, probe.y);
+            const long rgb = windowPixel(conn, *window, probe.x, probe.y);
             all = all && rgb >= 0 && (rgb == long(probe.rgb)) != probe.differs;
         }
         if (all)
-            return children[i];
+            return *window;
     }
     return 0;
 }
@@ -294,12 +310,53 @@ long long nowNs()
         .count();
 }
 
+// The keycode of a keysym on the server's keyboard; 0 when none gives it.
+xcb_keycode_t keycodeOf(xcb_connection_t *conn, uint32_t keysym)
+{
+    const xcb_setup_t *setup = xcb_get_setup(conn);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    Reply<xcb_get_keyboard_mapping_reply_t> map(xcb_get_keyboard_mapping_reply(
+        conn, xcb_get_keyboard_mapping(conn, setup->min_keycode, uint8_t(count)), nullptr));
+    if (!map || map->keysyms_per_keycode == 0)
+        return 0;
+    const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    const int length = xcb_get_keyboard_mapping_keysyms_length(map.get());
+    for (int i = 0; i < length; ++i) {
+        if (syms[i] == keysym)
+            return xcb_keycode_t(setup->min_keycode + i / map->keysyms_per_keycode);
+    }
+    return 0;
+}
+
+// One press and its release through XTEST (a button's or a key's), sent as xdotool sends
+// them: the release 12 µs after a button's press, at once after a key's. When the press left,
+// or 0 when the server refused it.
+long long pressNow(xcb_connection_t *conn, uint8_t press, uint8_t release, uint8_t detail)
+{
+    const xcb_void_cookie_t cookie
+        = xcb_test_fake_input_checked(conn, press, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(conn);
+    const long long sent = nowNs();
+    if (press == XCB_BUTTON_PRESS)
+        std::this_thread::sleep_for(std::chrono::microseconds(12));
+    xcb_test_fake_input(conn, release, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(conn);
+    Reply<xcb_generic_error_t> error(xcb_request_check(conn, cookie));
+    return error ? 0 : sent;
+}
+
 int waitOverlay(const QStringList &args)
 {
     bool okSince = false, okTimeout = false;
-    const bool sinceLater = args.value(0).startsWith(QLatin1Char('@'));
-    long long since = sinceLater ? 0 : args.value(0).toLongLong(&okSince);
-    okSince = okSince || sinceLater;
+    const QString sinceArg = args.value(0);
+    const bool sinceLater = sinceArg.startsWith(QLatin1Char('@'));
+    const bool click = sinceArg == QLatin1String("click");
+    uint32_t keysym = 0;
+    if (sinceArg.startsWith(QLatin1String("key:")))
+        keysym = sinceArg.mid(4).toUInt(&okSince, 0);
+    const bool gives = click || keysym != 0;
+    long long since = sinceLater || gives ? 0 : sinceArg.toLongLong(&okSince);
+    okSince = okSince || sinceLater || click;
     const QByteArray sinceFile = args.value(0).mid(1).toLocal8Bit();
     const int timeoutMs = args.value(1).toInt(&okTimeout);
     std::vector<Probe> probes;
@@ -332,7 +389,27 @@ int waitOverlay(const QStringList &args)
         std::fflush(stdout);
     }
     int status = 4;
-    for (int looks = 1; nowNs() < deadline; ++looks) {
+    if (gives) {
+        uint8_t detail = 1;
+        uint8_t press = XCB_BUTTON_PRESS, release = XCB_BUTTON_RELEASE;
+        if (keysym) {
+            detail = keycodeOf(conn, keysym);
+            press = XCB_KEY_PRESS;
+            release = XCB_KEY_RELEASE;
+        }
+        if (findOverlay(conn, it.data, probes)) {
+            std::printf("window there before the action\nlooks 1\n");
+            xcb_disconnect(conn);
+            return 4;
+        }
+        since = detail ? pressNow(conn, press, release, detail) : 0;
+        if (!since) {
+            std::printf("error the server took no press of %s\n", qPrintable(sinceArg));
+            xcb_disconnect(conn);
+            return 3;
+        }
+    }
+    for (int looks = gives ? 2 : 1; nowNs() < deadline; ++looks) {
         if (const xcb_window_t window = findOverlay(conn, it.data, probes)) {
             const long long seen = nowNs();
             while (sinceLater && since <= 0 && nowNs() < deadline) {
