@@ -17,9 +17,4 @@ void setAboveOthers(QWidget *window, bool above)
         window->setWindowFlags(flags);
 }
 
-bool overlayStaysAbove()
-{
-    return true;
-}
-
 } // namespace Stacking

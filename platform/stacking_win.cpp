@@ -1,5 +1,6 @@
-#include "platform/stacking_p.h"
+#include "platform/stacking.h"
 
+#include "platform/stacking_p.h"
 #include "platform/windows_p.h"
 
 #include <QWidget>

@@ -1,3 +1,5 @@
+#include "platform/stacking.h"
+
 #include "platform/stacking_p.h"
 
 #include <QWidget>
@@ -13,6 +15,11 @@ bool setFlagsInPlace(QWidget *window, Qt::WindowFlags flags)
     // The native window takes the hint in place (on X11 as _NET_WM_STATE_ABOVE).
     window->overrideWindowFlags(flags);
     handle->setFlags(flags);
+    return true;
+}
+
+bool overlayStaysAbove()
+{
     return true;
 }
 
