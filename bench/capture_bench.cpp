@@ -166,15 +166,15 @@ void fake(uint8_t type, uint8_t detail, int x = 0, int y = 0)
     xcb_test_fake_input(c, type, detail, XCB_CURRENT_TIME, screen->root, int16_t(x), int16_t(y), 0);
 }
 
-void key(uint32_t sym, bool press)
+void fakeKey(uint32_t sym, bool press)
 {
     fake(press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycodes[sym]);
 }
 
 void tap(uint32_t sym)
 {
-    key(sym, true);
-    key(sym, false);
+    fakeKey(sym, true);
+    fakeKey(sym, false);
     xcb_flush(c);
 }
 
@@ -527,9 +527,9 @@ public:
         dropEvents();
         if (fromMenu) {
             pointerTo(QPoint(5, 5));
-            key(KeyAltL, true);
+            fakeKey(KeyAltL, true);
             tap(KeyE);
-            key(KeyAltL, false);
+            fakeKey(KeyAltL, false);
             xcb_flush(c);
             if (!waitPopupMapped())
                 return result;
@@ -719,7 +719,7 @@ void paintStripes()
     sync();
 }
 
-QPoint point(const QString &text)
+QPoint parsePoint(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char(','));
     return QPoint(parts.value(0).toInt(), parts.value(1).toInt());
@@ -742,9 +742,9 @@ int main(int argc, char **argv)
         else if (name == QLatin1String("--area-height"))
             places.areaHeight = value.toInt();
         else if (name == QLatin1String("--swatch"))
-            places.swatch = point(value);
+            places.swatch = parsePoint(value);
         else if (name == QLatin1String("--pipette"))
-            places.pipette = point(value);
+            places.pipette = parsePoint(value);
         else if (name == QLatin1String("--text")) {
             const QStringList p = value.split(QLatin1Char(','));
             places.text = QRect(p.value(0).toInt(), p.value(1).toInt(), p.value(2).toInt(),
