@@ -137,11 +137,7 @@ POINTS=(5,5 1000,500 1919,1079 1920,0 2500,700 3839,1079)
 wl_check_portal_picture "${POINTS[@]}"
 wl_launch_app
 wl_place_app_top_right
-how=menu
-for point in "${POINTS[@]}"; do
-    wl_expect_pick "$how" "${point%,*}" "${point#*,}"
-    [[ $how == button ]] && how=menu || how=button
-done
+wl_expect_picks_in_turn menu "${POINTS[@]}"
 e2e_expect_eq "$WL_PICTURES_KEPT" "$(wl_pictures_left)" "the portal's pictures removed, the user's kept"
 
 e2e_expect e2e_close_app 10

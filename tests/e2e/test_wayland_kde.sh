@@ -27,11 +27,7 @@ wl_check_portal_picture "${POINTS[@]}"
 wl_launch_app
 wl_place_app_top_right
 e2e_expect_eq "#FFFFFF" "$(wl_window_colour '#FFFFFF')" "white at a first start"
-how=button
-for point in "${POINTS[@]}"; do
-    wl_expect_pick "$how" "${point%,*}" "${point#*,}"
-    [[ $how == button ]] && how=menu || how=button
-done
+wl_expect_picks_in_turn button "${POINTS[@]}"
 
 e2e_expect_eq "$WL_PICTURES_KEPT" "$(wl_pictures_left)" \
     "the Pictures folder: the portal's pictures removed, the user's kept"

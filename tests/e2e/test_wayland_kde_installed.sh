@@ -43,13 +43,10 @@ caller_of() { awk -v m="member=$1" '$1 == "method" && $NF == m { for (i = 1; i <
 # each and the portal for none.
 expect_picks()
 {
-    local what=$1 how=button point kwin portal
+    local what=$1 kwin portal
     shift
     kwin=$(calls CaptureWorkspace) portal=$(calls Screenshot)
-    for point in "$@"; do
-        wl_expect_pick "$how" "${point%,*}" "${point#*,}"
-        [[ $how == button ]] && how=menu || how=button
-    done
+    wl_expect_picks_in_turn button "$@"
     e2e_expect_eq "$((kwin + $#)) $portal" "$(calls CaptureWorkspace) $(calls Screenshot)" \
         "$what: KWin asked for every pick, the portal for none"
 }

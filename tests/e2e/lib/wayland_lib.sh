@@ -796,6 +796,18 @@ wl_expect_pick()
     wl_expect_picked "$hex" "($x,$y) by $how"
 }
 
+# wl_expect_picks_in_turn FIRST POINT...: wl_expect_pick at each "X,Y", the command given by
+# the toolbar's button and the menu in turn, beginning with FIRST (button | menu).
+wl_expect_picks_in_turn()
+{
+    local how=$1 point
+    shift
+    for point in "$@"; do
+        wl_expect_pick "$how" "${point%,*}" "${point#*,}"
+        [[ $how == button ]] && how=menu || how=button
+    done
+}
+
 # wl_expect_scale2_pick X Y KEYS DX DY HOW: the capture command, the pointer on root point
 # (X,Y), the keys (none: "-"; several: separated by spaces), then a left click there (HOW
 # click) or Return (HOW return): the window and the clipboard hold exactly device pixel
